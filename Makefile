@@ -1,0 +1,41 @@
+# Drives CMake. `make` builds into build/ (the program is build/vorelis),
+# `make run` starts VORELIS on the demo database, `make test` runs every test.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+# Debian packages for building and testing (the program itself needs only ncursesw).
+PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
+            tmux shapelib python3-dbf python3-dbfread
+BENCH_PACKAGES := libbenchmark-dev sqlite3 coreutils grep
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+.PHONY: all build deps run test bench clean
+
+all: build
+
+deps:
+	@tools/ensure-packages $(PACKAGES)
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@$(MAKE) --no-print-directory -s demo
+	@cd $(BUILD)/demo && exec ../vorelis
+
+demo:
+	@$(BUILD)/tools/vorelis-import --dir $(BUILD)/demo demo/substances.csv demo/names.csv
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_BENCH=ON -DVORELIS_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@bench/run build-bench
+
+clean:
+	rm -rf $(BUILD) build-*

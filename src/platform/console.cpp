@@ -1,0 +1,144 @@
+#include "platform/console.h"
+
+#include <cstring>
+
+#include "platform/system.h"
+#include "platform/video.h"
+
+namespace platform {
+
+TextWindow textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
+
+namespace {
+const ConsoleBackend* current = &kTestConsole;
+
+uint8_t* CellAt(int column0, int row0) { return video.cells + (row0 * kColumns + column0) * 2; }
+
+void SyncCursor() {
+  SetHardwareCursor(textWindow.left + textWindow.cursorColumn,
+                    textWindow.top + textWindow.cursorRow);
+}
+
+void ScrollWindowUp() {
+  TextWindow& w = textWindow;
+  int width = w.right - w.left + 1;
+  for (int r = w.top; r < w.bottom; ++r) {
+    std::memmove(CellAt(w.left, r), CellAt(w.left, r + 1), width * 2);
+  }
+  for (int c = w.left; c <= w.right; ++c) {
+    CellAt(c, w.bottom)[0] = ' ';
+    CellAt(c, w.bottom)[1] = w.textAttr;
+  }
+}
+
+void LineFeed() {
+  TextWindow& w = textWindow;
+  if (w.top + w.cursorRow >= w.bottom) {
+    ScrollWindowUp();
+  } else {
+    ++w.cursorRow;
+  }
+}
+}  // namespace
+
+void StartConsole(const ConsoleBackend& backend) {
+  if (current != &backend) current->stop();
+  current = &backend;
+  textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
+  backend.start();
+}
+
+void StopConsole() { current->stop(); }
+const ConsoleBackend& Console() { return *current; }
+bool TestConsoleActive() { return current == &kTestConsole; }
+
+void ConWindow(int column1, int row1, int column2, int row2) {
+  if (column1 < 1 || row1 < 1 || column2 > kColumns || row2 > kScreenRows || column1 > column2 ||
+      row1 > row2) {
+    return;
+  }
+  textWindow.left = column1 - 1;
+  textWindow.top = row1 - 1;
+  textWindow.right = column2 - 1;
+  textWindow.bottom = row2 - 1;
+  textWindow.cursorColumn = 0;
+  textWindow.cursorRow = 0;
+  SyncCursor();
+}
+
+void ConClrScr() {
+  TextWindow& w = textWindow;
+  for (int r = w.top; r <= w.bottom; ++r) {
+    for (int c = w.left; c <= w.right; ++c) {
+      CellAt(c, r)[0] = ' ';
+      CellAt(c, r)[1] = w.textAttr;
+    }
+  }
+  w.cursorColumn = 0;
+  w.cursorRow = 0;
+  SyncCursor();
+  NoteScreenWrite();
+}
+
+void ConClrEol() {
+  TextWindow& w = textWindow;
+  int r = w.top + w.cursorRow;
+  for (int c = w.left + w.cursorColumn; c <= w.right; ++c) {
+    CellAt(c, r)[0] = ' ';
+    CellAt(c, r)[1] = w.textAttr;
+  }
+  NoteScreenWrite();
+}
+
+void ConGotoXY(int column, int row) {
+  TextWindow& w = textWindow;
+  if (column < 1 || row < 1 || w.left + column - 1 > w.right || w.top + row - 1 > w.bottom) return;
+  w.cursorColumn = column - 1;
+  w.cursorRow = row - 1;
+  SyncCursor();
+}
+
+int ConWhereX() { return textWindow.cursorColumn + 1; }
+int ConWhereY() { return textWindow.cursorRow + 1; }
+
+void ConWrite(std::string_view text) {
+  TextWindow& w = textWindow;
+  for (unsigned char ch : text) {
+    switch (ch) {
+      case '\r':
+        w.cursorColumn = 0;
+        break;
+      case '\n':
+        LineFeed();
+        break;
+      case '\a':
+        Console().bell();
+        break;
+      case '\b':
+        if (w.cursorColumn > 0) --w.cursorColumn;
+        break;
+      default: {
+        uint8_t* cell = CellAt(w.left + w.cursorColumn, w.top + w.cursorRow);
+        cell[0] = ch;
+        cell[1] = w.textAttr;
+        if (w.left + w.cursorColumn >= w.right) {
+          w.cursorColumn = 0;
+          LineFeed();
+        } else {
+          ++w.cursorColumn;
+        }
+      }
+    }
+  }
+  SyncCursor();
+  NoteScreenWrite();
+}
+
+void ConWriteLn(std::string_view text) {
+  ConWrite(text);
+  ConWrite("\r\n");
+}
+
+void ConSetTextAttr(uint8_t attr) { textWindow.textAttr = attr; }
+
+}  // namespace platform

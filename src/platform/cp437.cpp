@@ -1,0 +1,57 @@
+#include "platform/cp437.h"
+
+namespace platform {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Utf8FromCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      AppendUtf8(out, kCp437ToUnicode[c]);
+    }
+  }
+  return out;
+}
+
+std::string Cp437FromUtf8(std::string_view utf8, bool* ok) {
+  std::string out;
+  if (ok) *ok = true;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    int code = UnicodeToCp437(DecodeUtf8(utf8, i));
+    if (code < 0) {
+      if (ok) *ok = false;
+      continue;
+    }
+    out += static_cast<char>(code);
+  }
+  return out;
+}
+
+}  // namespace platform
+
+static_assert(platform::kCp437ToUnicode[0x81] == 0x00FC && platform::kCp437ToUnicode[0xE1] == 0x00DF &&
+                  platform::kCp437ToUnicode[0xFF] == 0x00A0 && platform::kCp437ToUnicode[0x7F] == 0x2302,
+              "CP437 table out of step");
+static_assert(cp437("Schlüssel").view() == "Schl\x81ssel");
+static_assert(cp437("►▼◄▲").view() == "\x10\x1F\x11\x1E");

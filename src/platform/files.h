@@ -1,0 +1,42 @@
+// POSIX files with DOS result codes: 0 for success, otherwise the code of the
+// message table (2 no such file, 3 no such path, 4 too many open files,
+// 5 access denied, 6 bad handle, 100 read fault, 101 write fault or disk full).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct File {
+  int fd = -1;
+  std::string path;
+};
+
+enum class OpenMode { Read, ReadWrite };
+
+int DosCodeFromErrno(int err);
+
+// Opens an existing file; an absent exact name falls back to a
+// case-insensitive match in its directory.
+int OpenFile(const std::string& name, OpenMode mode, File& file);
+int CreateFile(const std::string& name, File& file);  // create or replace
+int ReadAt(File& file, uint64_t offset, void* buffer, std::size_t count, std::size_t* got);
+int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count);
+int FileSize(File& file, uint64_t* size);
+int CloseFile(File& file);
+int EraseFile(const std::string& name);
+bool FileExists(const std::string& name);  // with the same case-insensitive rule
+// The existing file's real path (case-insensitive match), or name unchanged.
+std::string ResolveExisting(const std::string& name);
+
+// Expands a name against the current directory; splits a path.
+std::string ExpandPath(const std::string& name);
+void SplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext);
+
+// Fault injection for tests: after `bytes` more bytes have been written, every
+// write fails with `code` (101: disk full). Negative bytes: no fault.
+void InjectWriteFault(int64_t bytes, int code = 101);
+
+}  // namespace platform

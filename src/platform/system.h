@@ -1,0 +1,49 @@
+// Clock, tone, date, memory, exit chain: the small machine services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// --- Clock: 18.2 ticks per second from the monotonic clock. The test console
+// runs a virtual clock that advances on delays and on idle keyboard polls.
+int64_t MonotonicMs();
+uint32_t Ticks();
+void DelayMs(int ms);
+void AdvanceTestClockMs(int64_t ms);
+void Beep();  // the terminal bell
+
+// --- Date: the local system date; a test may fix it.
+struct Date {
+  int year, month, day;
+};
+Date Today();
+void SetTestDate(const Date* date);  // nullptr: the real date again
+
+// --- Country code from the locale (LC_ALL, LC_CTYPE, LANG territory).
+int LocaleCountryCode();
+
+// --- Memory: the free-memory questions answer from a limit that tests lower.
+inline constexpr std::size_t kDefaultMemoryLimit = std::size_t(256) << 20;
+void SetMemoryLimit(std::size_t bytes);
+std::size_t MaxAvail();  // largest free block
+std::size_t MemAvail();  // total free
+// Obtain and free blocks through the limit; nullptr when it is exhausted.
+void* GetMem(std::size_t bytes);
+void FreeMem(void* block, std::size_t bytes);
+
+// --- Exit chain. Each layer registers its handler at its start; Halt runs
+// them in reverse order, restores the terminal last and ends the process with
+// the code's low 8 bits. Tests make Halt throw ProgramHalted instead.
+using ExitHandler = void (*)();
+void AddExitHandler(ExitHandler handler);
+void ClearExitHandlers();
+[[noreturn]] void Halt(int code);
+struct ProgramHalted {
+  int code;
+};
+void SetHaltThrows(bool on);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "platform/video.h"
+
+#include "platform/console.h"
+#include "platform/system.h"
+
+namespace platform {
+
+VideoState video = {};
+
+int ScreenRows() { return kScreenRows; }
+
+void SetHardwareCursor(int column0, int row0) {
+  video.cursorColumn = column0;
+  video.cursorRow = row0;
+}
+
+void SetCursorShapeWord(uint16_t shape) { video.cursorShape = shape; }
+uint16_t CursorShapeWord() { return video.cursorShape; }
+
+void PresentScreen() {
+  video.lastPresentMs = MonotonicMs();
+  Console().present();
+}
+
+void NoteScreenWrite() {
+  if (MonotonicMs() - video.lastPresentMs > 20) PresentScreen();
+}
+
+}  // namespace platform
