@@ -1,0 +1,151 @@
+// The data-file layer: numbered work areas over dBASE III files (the dBASE II
+// layout is read as well), the typed record buffer of each open file, record
+// navigation in physical order or, when the index layer has a master index
+// open, in key order, and the small busy indicator on the screen.
+//
+// Every operation acts on the current work area, runtime::registry.CurrentArea.
+// Failures go through runtime::RaiseError; with HaltOnError off an operation
+// stops at the failure and leaves ErrorCode set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+namespace dbf {
+
+inline constexpr int kAreaSlots = 32;   // slots 1-32; 31 and 32 are internal
+inline constexpr int kSelectable = 30;  // Select reaches 1-30
+inline constexpr int kMaxFields = 128;
+inline constexpr std::size_t kMaxHeaderRead = 4130;  // 32 + 128 * 32 + 2
+
+// --- Real6: the 6-byte real of record buffers. Byte 0 is the exponent biased by
+// 129 (0: the value 0.0); bytes 1-5 a 39-bit fraction, least significant byte
+// first, the sign in bit 7 of byte 5.
+struct Real6 {
+  uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
+};
+// Rounds to the nearest Real6 (ties to even). NaN and magnitudes that round
+// below 2^-128 give 0.0; magnitudes above the largest Real6 (and infinities)
+// give the largest Real6 of their sign, (2 - 2^-39) * 2^126.
+Real6 ToReal6(double value);
+// Exact: every Real6 is a double.
+double FromReal6(const Real6& value);
+void StoreReal6(uint8_t* slot, double value);
+double LoadReal6(const uint8_t* slot);
+
+// --- The field list and the work area.
+struct FieldDescriptor {
+  std::string FieldName;  // up to 10 characters
+  char Type = 'C';        // C N F D L M
+  uint8_t Length = 0;
+  uint8_t DecimalCount = 0;
+  uint16_t Offset = 0;  // first byte in the raw record; the first field has 1
+};
+
+struct WorkArea {
+  std::string FileName;  // full path with extension
+  uint8_t HeaderCopy[32] = {};
+  bool HasMemo = false;
+  uint16_t HeaderLength = 0;
+  uint16_t RecordLength = 0;  // deletion flag included
+  uint8_t FieldCount = 0;
+  FieldDescriptor* Fields = nullptr;  // FieldCount entries
+  uint8_t Status = 0;                 // 0 closed, 1 open
+  std::string LastUpdate;             // mm/dd/yy
+  uint8_t* RawRecord = nullptr;       // RecordLength bytes, as stored
+  int32_t RecCount = 0;
+  int32_t RecNo = 0;  // 0 for an empty file, RecCount + 1 at end of file
+  bool AtEof = false;
+  bool AtBof = false;
+  platform::File File;
+  uint8_t* RecordBuffer = nullptr;  // the typed buffer
+  uint16_t BufferSize = 0;
+  bool OwnsBuffer = false;
+  bool (*Filter)() = nullptr;  // records it rejects are passed over
+  std::string Alias;           // up to 10 characters
+  // Beyond the stored header fields: the full year of the last update (for
+  // the four-digit year of LUpdate) and a read-only mapping of the file that
+  // record reads copy from (nullptr: every read is one positioned read).
+  int LastUpdateYear = 1900;
+  const uint8_t* Mapping = nullptr;
+  std::size_t MappingSize = 0;
+};
+
+// --- The layer's state, in one place.
+struct DbfState {
+  WorkArea* WorkAreaTable[kAreaSlots + 1] = {};  // [1]..[32]; [0] unused
+  bool DeletedHidden = false;                    // GoTop and SKIP pass over deleted records
+  // Busy indicator: visible flag, its cell (1-based column and row of the
+  // screen), and the phase 0-3 of its symbol.
+  bool SpinnerVisible = false;
+  int SpinnerColumn = 80;
+  int SpinnerRow = 1;
+  uint8_t SpinnerPhase = 0;
+  // The screen layer's coordinate mode (zero-based row, column), asked by
+  // SpinnerAt. This layer may not include the screen layer, so whoever starts
+  // both sets the question; unset means 1-based (column, row).
+  bool (*RowColMode)() = nullptr;
+  // Record reads copy from a mapping of the file when it can be made; off:
+  // every record is one positioned read.
+  bool UseMapping = true;
+};
+extern DbfState state;
+
+// Start of the layer: closes what a previous start left open, empties all 32
+// slots, registers RecNo, RecCount, GO, DbfName, RecordVisible and SpinnerStep
+// for the index layer, sets DataLayerPresent, sets the busy indicator to its
+// initial state and chains the shutdown step into the exit chain.
+void Start();
+// Shutdown at program end: closes slots 31 and 32, then 1-30.
+void Shutdown();
+
+// --- Work areas and opening (work areas, USE, headers).
+void Select(int area);  // 1-30, or 0 for the first free one
+// Opens name (options: " ALIAS name") in the current work area. buffer and
+// size both given, or both absent (nullptr, 0: the layer allocates the buffer).
+void USE(const std::string& name, void* buffer, uint16_t size);
+void CloseDatabases();
+std::string Alias();
+std::string DbfName();
+bool CheckOpen(const std::string& operation);  // true (after error 215) if no file
+// The current work area's record, or nullptr when its slot is empty.
+WorkArea* CurrentWorkArea();
+uint32_t TypedRecordSize(const FieldDescriptor* fields, int count);
+// Internal steps, offered for tests and the layer's own use.
+bool OpenDbf(WorkArea& area);  // FileName set; false after a raised error
+// Takes the header from the bytes read at offset 0 (got of them); false after
+// a raised error (the file is then closed and nothing is held).
+bool ReadHeader(WorkArea& area, const uint8_t* bytes, std::size_t got);
+void CloseDbf(WorkArea& area);
+void CloseArea();
+
+// --- Records and navigation.
+void GoTop();
+void SKIP(int32_t n);
+void GO(int32_t n);
+bool dEOF();
+int32_t RecNo();
+int32_t RecCount();
+std::string LUpdate();
+void ClearRecord();
+bool GetDbfRecord(WorkArea& area, int32_t n);  // false after a raised error
+void UnpackRecord(WorkArea& area);
+bool RecordVisible();
+void SetFilter(bool (*filter)());  // for the current work area; nullptr: none
+// The date text of a stored YYYYMMDD by DateFormat and Century.
+std::string DateText(const char* stored, std::size_t length);
+// Parsers of stored numeric text (leading blanks removed; anything that is not
+// a number in full gives 0; an integer outside 32 bits gives 0).
+double NumericValue(const char* text, std::size_t length);
+int32_t IntegerValue(const char* text, std::size_t length);
+
+// --- Busy indicator.
+void SpinnerOn();
+void SpinnerOff();
+void SpinnerAt(int a, int b);
+void SpinnerStep();
+
+}  // namespace dbf
