@@ -1,0 +1,31 @@
+// The screen layer's state, its start and its exit handler.
+#include "platform/system.h"
+#include "platform/video.h"
+#include "runtime/language.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+ScreenState state;
+
+void ExitScreen() {
+  if (state.ReleaseAllGets) state.ReleaseAllGets();
+  CursorOn();
+}
+
+void Start() {
+  // A fresh start gives back the nodes of an earlier run's colour stack.
+  while (state.ColorStack) {
+    ColorNode* below = state.ColorStack->Below;
+    platform::FreeMem(state.ColorStack, sizeof(ColorNode));
+    state.ColorStack = below;
+  }
+  state = ScreenState{};
+  // A cursor that nobody has shaped yet is the adapter's normal cursor.
+  if (platform::CursorShapeWord() == 0) SetCursorShape(state.video.NormalCursor);
+  state.video.StartCursor = GetCursorShape();
+  platform::AddExitHandler(ExitScreen);
+  SetLanguage(runtime::lang.Language);
+}
+
+}  // namespace screen
