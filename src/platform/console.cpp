@@ -12,7 +12,9 @@ TextWindow textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
 namespace {
 const ConsoleBackend* current = &kTestConsole;
 
-uint8_t* CellAt(int column0, int row0) { return video.cells + (row0 * kColumns + column0) * 2; }
+uint8_t* CellAt(int column0, int row0) {
+  return video.cells + (row0 * kColumns + column0) * 2;
+}
 
 void SyncCursor() {
   SetHardwareCursor(textWindow.left + textWindow.cursorColumn,
@@ -48,9 +50,15 @@ void StartConsole(const ConsoleBackend& backend) {
   backend.start();
 }
 
-void StopConsole() { current->stop(); }
-const ConsoleBackend& Console() { return *current; }
-bool TestConsoleActive() { return current == &kTestConsole; }
+void StopConsole() {
+  current->stop();
+}
+const ConsoleBackend& Console() {
+  return *current;
+}
+bool TestConsoleActive() {
+  return current == &kTestConsole;
+}
 
 void ConWindow(int column1, int row1, int column2, int row2) {
   if (column1 < 1 || row1 < 1 || column2 > kColumns || row2 > kScreenRows || column1 > column2 ||
@@ -98,8 +106,12 @@ void ConGotoXY(int column, int row) {
   SyncCursor();
 }
 
-int ConWhereX() { return textWindow.cursorColumn + 1; }
-int ConWhereY() { return textWindow.cursorRow + 1; }
+int ConWhereX() {
+  return textWindow.cursorColumn + 1;
+}
+int ConWhereY() {
+  return textWindow.cursorRow + 1;
+}
 
 void ConWrite(std::string_view text) {
   TextWindow& w = textWindow;
@@ -139,6 +151,15 @@ void ConWriteLn(std::string_view text) {
   ConWrite("\r\n");
 }
 
-void ConSetTextAttr(uint8_t attr) { textWindow.textAttr = attr; }
+void ConSetTextAttr(uint8_t attr) {
+  textWindow.textAttr = attr;
+}
+
+KeptLines keptLines;
+
+void KeepLinesAfterExit(int fromRow0, int toRow0) {
+  keptLines.fromRow0 = fromRow0;
+  keptLines.toRow0 = toRow0 < kScreenRows ? toRow0 : kScreenRows - 1;
+}
 
 }  // namespace platform

@@ -43,14 +43,19 @@ void ConWindow(int column1, int row1, int column2, int row2);  // 1-based, absol
 void ConClrScr();
 void ConClrEol();
 void ConGotoXY(int column, int row);  // 1-based, relative to the window
-int ConWhereX();                       // 1-based, relative to the window
+int ConWhereX();                      // 1-based, relative to the window
 int ConWhereY();
 void ConWrite(std::string_view text);  // CR, LF, BEL and BS act; wraps and scrolls
 void ConWriteLn(std::string_view text = {});
 void ConSetTextAttr(uint8_t attr);
 
-// Lines written to the console since the backend started, kept so the halt
-// screen stays readable on the terminal after the program has ended.
+// Rows of the screen (zero-based, inclusive) that the terminal backend writes
+// to the restored terminal when it stops, so that the halt screen stays
+// readable after the program has ended. fromRow0 > toRow0: none.
+struct KeptLines {
+  int fromRow0 = 0, toRow0 = -1;
+};
+extern KeptLines keptLines;
 void KeepLinesAfterExit(int fromRow0, int toRow0);
 
 }  // namespace platform

@@ -50,8 +50,10 @@ std::string Cp437FromUtf8(std::string_view utf8, bool* ok) {
 
 }  // namespace platform
 
-static_assert(platform::kCp437ToUnicode[0x81] == 0x00FC && platform::kCp437ToUnicode[0xE1] == 0x00DF &&
-                  platform::kCp437ToUnicode[0xFF] == 0x00A0 && platform::kCp437ToUnicode[0x7F] == 0x2302,
+static_assert(platform::kCp437ToUnicode[0x81] == 0x00FC &&
+                  platform::kCp437ToUnicode[0xE1] == 0x00DF &&
+                  platform::kCp437ToUnicode[0xFF] == 0x00A0 &&
+                  platform::kCp437ToUnicode[0x7F] == 0x2302,
               "CP437 table out of step");
 static_assert(cp437("Schlüssel").view() == "Schl\x81ssel");
 static_assert(cp437("►▼◄▲").view() == "\x10\x1F\x11\x1E");

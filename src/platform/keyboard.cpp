@@ -16,12 +16,16 @@ int64_t idlePolls = 0;
 constexpr int64_t kIdlePollLimit = 3'600'000;  // an hour of virtual milliseconds
 }  // namespace
 
-void PushKeyChar(uint8_t ch) { queue.push_back(ch); }
+void PushKeyChar(uint8_t ch) {
+  queue.push_back(ch);
+}
 void PushKeyExtended(uint8_t scan) {
   queue.push_back(0);
   queue.push_back(scan);
 }
-bool KeyQueueEmpty() { return queue.empty(); }
+bool KeyQueueEmpty() {
+  return queue.empty();
+}
 
 bool KeyPressed() {
   if (queue.empty()) Console().pollKeys(0);
@@ -59,12 +63,16 @@ uint8_t ReadKeyByte() {
   return b;
 }
 
-void FlushKeys() { queue.clear(); }
+void FlushKeys() {
+  queue.clear();
+}
 
 void TypeKeys(std::string_view bytes) {
   for (unsigned char b : bytes) queue.push_back(b);
 }
 
-std::string ExtKey(uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string ExtKey(uint8_t scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 
 }  // namespace platform

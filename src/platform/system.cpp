@@ -49,9 +49,13 @@ void DelayMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void AdvanceTestClockMs(int64_t ms) { sys.testClockMs += ms; }
+void AdvanceTestClockMs(int64_t ms) {
+  sys.testClockMs += ms;
+}
 
-void Beep() { Console().bell(); }
+void Beep() {
+  Console().bell();
+}
 
 Date Today() {
   if (sys.haveTestDate) return sys.testDate;
@@ -93,11 +97,15 @@ int LocaleCountryCode() {
   return 0;
 }
 
-void SetMemoryLimit(std::size_t bytes) { sys.memoryLimit = bytes; }
+void SetMemoryLimit(std::size_t bytes) {
+  sys.memoryLimit = bytes;
+}
 std::size_t MaxAvail() {
   return sys.memoryUsed >= sys.memoryLimit ? 0 : sys.memoryLimit - sys.memoryUsed;
 }
-std::size_t MemAvail() { return MaxAvail(); }
+std::size_t MemAvail() {
+  return MaxAvail();
+}
 
 void* GetMem(std::size_t bytes) {
   if (bytes > MaxAvail()) return nullptr;
@@ -113,9 +121,15 @@ void FreeMem(void* block, std::size_t bytes) {
   sys.memoryUsed = bytes > sys.memoryUsed ? 0 : sys.memoryUsed - bytes;
 }
 
-void AddExitHandler(ExitHandler handler) { sys.exitHandlers.push_back(handler); }
-void ClearExitHandlers() { sys.exitHandlers.clear(); }
-void SetHaltThrows(bool on) { sys.haltThrows = on; }
+void AddExitHandler(ExitHandler handler) {
+  sys.exitHandlers.push_back(handler);
+}
+void ClearExitHandlers() {
+  sys.exitHandlers.clear();
+}
+void SetHaltThrows(bool on) {
+  sys.haltThrows = on;
+}
 
 void Halt(int code) {
   if (!sys.halting) {

@@ -7,15 +7,21 @@ namespace platform {
 
 VideoState video = {};
 
-int ScreenRows() { return kScreenRows; }
+int ScreenRows() {
+  return kScreenRows;
+}
 
 void SetHardwareCursor(int column0, int row0) {
   video.cursorColumn = column0;
   video.cursorRow = row0;
 }
 
-void SetCursorShapeWord(uint16_t shape) { video.cursorShape = shape; }
-uint16_t CursorShapeWord() { return video.cursorShape; }
+void SetCursorShapeWord(uint16_t shape) {
+  video.cursorShape = shape;
+}
+uint16_t CursorShapeWord() {
+  return video.cursorShape;
+}
 
 void PresentScreen() {
   video.lastPresentMs = MonotonicMs();

@@ -24,7 +24,9 @@ struct VideoState {
 
 extern VideoState video;
 // Byte view of the cells, as video memory at B800h:0000.
-inline uint8_t* VideoMemory() { return video.cells; }
+inline uint8_t* VideoMemory() {
+  return video.cells;
+}
 
 int ScreenRows();
 void SetHardwareCursor(int column0, int row0);

@@ -4,7 +4,6 @@
 
 namespace runtime {
 
-
 void RaiseError(uint16_t code, std::string text) {
   if (text.size() > 255) text.resize(255);
   errors.ErrorCode = code;

@@ -39,9 +39,9 @@ struct Registry {
   bool IndexLayerPresent = false;
   DataHooks data;
   bool DataLayerPresent = false;
-  uint8_t CurrentArea = 1;           // the selected work area, 1-32
-  void (*ScaleStep)() = nullptr;     // set while a progress scale is open
-  bool IndexBuildRunning = false;    // set by the index layer while it builds
+  uint8_t CurrentArea = 1;         // the selected work area, 1-32
+  void (*ScaleStep)() = nullptr;   // set while a progress scale is open
+  bool IndexBuildRunning = false;  // set by the index layer while it builds
 };
 extern Registry registry;
 

@@ -12,6 +12,8 @@ struct KeyState {
   uint8_t HelpKeys[3] = {0xBB, 0xD4, 0xDE};
   uint8_t HelpContext = 0;
   uint8_t LastScanCode = 0;
+  // The screen layer's coordinate mode, kept across IdleProc; set by the screen layer.
+  bool* CoordinateMode = nullptr;
 };
 extern KeyState keys;
 
