@@ -1,0 +1,127 @@
+// The index layer: index files of their own binary-tree format over the data
+// files of the work areas, opened in 16 order slots per area (order 1, the
+// master index, drives FIND and navigation in key order), a node cache for
+// the master index, key search and ordered navigation offered to the
+// data-file layer as runtime::registry.index, and the building of an index
+// with a paged sort.
+//
+// The layer reaches the data file only through runtime::registry.data and acts
+// on runtime::registry.CurrentArea. Failures go through runtime::RaiseError;
+// with HaltOnError off a failing public operation (SET_INDEX_TO, FIND,
+// Index_On, MakeIndex, CloseIndexes, and every hook the data-file layer calls)
+// is abandoned at the failure and returns with ErrorCode set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "index/format.h"
+#include "platform/files.h"
+
+namespace idx {
+
+inline constexpr int kOrders = 16;       // order slots 1..16 per work area
+inline constexpr int kAreas = 32;        // work areas 1..32 in the table
+inline constexpr int kIndexAreas = 31;   // areas that own indexes (32 is never used)
+inline constexpr int kCacheSlots = 256;  // node n of order 1 lives in slot n - 1
+inline constexpr int kCacheBytes = kCacheSlots * kNodeBufferSize;  // 30,976
+inline constexpr int kSoundexLength = 4;
+inline constexpr int kControlBytes = 292;    // memory asked for per open index
+inline constexpr int32_t kEndNode = -1;      // node number of the end position
+extern const char* const kTempSortFileName;  // "843~~567.$$$", in the current directory
+
+// Returns the key text (CP437, up to 255 characters) of the record now in the
+// work area's record buffer.
+using KeyFunction = std::string (*)();
+
+// One open index (work area, order).
+struct IndexControl {
+  platform::File file;    // R-byte records
+  std::string fileName;   // the expanded name used at open (upper case)
+  uint8_t keyLength = 0;  // K
+  bool descending = false;
+  KeyFunction keyFunction = nullptr;
+  int recordSize = 0;  // R = K + 21
+  IndexHeader header;
+  NodeBuffer ownNode{};
+  uint8_t* savedKey = nullptr;        // K + 1 bytes: length byte, then the key
+  NodeBuffer* currentNode = nullptr;  // own buffer, a NodeCache slot or the WorkNode
+  bool bofFlag = false;
+  bool eofFlag = false;
+  bool soundex = false;
+  // Net steps taken by IndexNext/IndexPrev since the index was last
+  // positioned; a correct tree never lets it pass the node count, so a
+  // damaged tree whose links run in a circle is caught.
+  int64_t walk = 0;
+  // The file's bytes mapped for reading (nullptr: positioned reads).
+  const uint8_t* mapping = nullptr;
+  std::size_t mappingSize = 0;
+};
+
+// Per work area, owned by its order-1 index.
+struct AreaNodes {
+  NodeBuffer* nodeCache = nullptr;  // kCacheSlots buffers, or none
+  NodeBuffer* workNode = nullptr;   // the end position
+};
+
+// The layer's state, in one place.
+struct IndexState {
+  IndexControl* table[kAreas + 1][kOrders + 1] = {};  // [area][order], 1-based
+  AreaNodes areas[kAreas + 1];
+  bool Found = false;              // the last FIND found a visible record
+  bool ShowIndexProgress = false;  // the build writes progress lines
+  bool UseMapping = true;          // node reads may copy from a mapping of the file
+  int operationDepth = 0;          // nesting of public operations (the recovery point)
+  uint64_t nodeLoads = 0;          // LoadNode calls (a damaged tree must stay bounded)
+  uint64_t nodeReads = 0;          // nodes read from a file
+};
+extern IndexState state;
+
+// Start of the layer: closes what a previous start left open, empties the
+// table, chains the exit handler (closes all indexes of areas 1..31 and any
+// build in progress), registers the hooks with the data-file layer and sets
+// IndexLayerPresent.
+void Start();
+
+// --- Opening, caching and closing (open.cpp).
+// Opens FileName (with the option words " NOCACHE", " SOUNDEX", " DESCENDING"
+// in any case and order) in slot order (1..16) of the current work area; a
+// blank name only closes the slot.
+void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int order);
+void OpenIndexFile(KeyFunction keyFunction, std::string fileName, int order, bool cache,
+                   bool soundex, bool descending);
+void CloseIndex(int area, int order);
+void CloseIndexes();                   // all 16 slots of the current work area
+std::string IndexFileName(int order);  // empty when the slot is free
+// The control of a slot of the current work area, or nullptr.
+IndexControl* Control(int order);
+std::string MakeKey(int area, int order);
+std::string SoundexCode(const std::string& text);
+std::string ComplementKey(const std::string& text);
+void LoadNode(int32_t node, int order);  // makes it the CurrentNode (current area)
+void ReadNode(int area, int order, int32_t node, NodeBuffer& buffer);
+// The key of the current record as last saved by SaveKeys.
+std::string SavedKey(int order);
+
+// --- Search and navigation on the master index (search.cpp).
+void FIND(const std::string& key);
+bool IndexActive();
+int32_t IndexFirst();
+int32_t IndexLast();
+int32_t IndexNext();  // record numbers; 0 after an abandoned failure
+int32_t IndexPrev();
+bool IndexEof();
+void SetIndexBof();
+void SetIndexEof();
+void IndexSync();
+void SaveKeys();
+
+// --- Building (build.cpp).
+// Builds FileName (options as for SET_INDEX_TO) for the data file of the
+// current work area and opens it as order 1.
+void Index_On(KeyFunction keyFunction, const std::string& fileName);
+void MakeIndex(KeyFunction keyFunction, const std::string& fileName);
+void ShowIndexProgress();  // switches the progress lines on
+
+}  // namespace idx
