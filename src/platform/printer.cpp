@@ -1,0 +1,202 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/settings.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+struct PrintJob {
+  bool open = false;
+  PrinterTarget target;
+  int fd = -1;
+  std::string spooled;  // a spooler job is handed over whole at the end
+  int error = 0;
+};
+PrintJob job;
+
+constexpr int kDeviceWriteFault = 160;
+
+// Runs argv without a shell, feeding `input` to its standard input; returns
+// the exit status, or -1 when it could not be started.
+int RunWithInput(const std::vector<std::string>& args, const std::string& input,
+                 std::string* output) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return -1;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) {
+    close(in[1]);
+    close(out[0]);
+    return -1;
+  }
+  std::size_t done = 0;
+  while (done < input.size()) {
+    ssize_t n = write(in[1], input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  char buf[512];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0 && output) output->append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> SpoolerCommand(const PrinterTarget& t) {
+  std::vector<std::string> args = {"lp", "-s"};
+  if (!t.queue.empty()) {
+    args.push_back("-d");
+    args.push_back(t.queue);
+  }
+  return args;
+}
+
+std::string DefaultQueue() {
+  std::string out;
+  if (RunWithInput({"lpstat", "-d"}, "", &out) != 0) return {};
+  auto colon = out.find(':');
+  if (colon == std::string::npos) return {};
+  std::string q = out.substr(colon + 1);
+  q.erase(0, q.find_first_not_of(" \t"));
+  q.erase(q.find_last_not_of(" \t\r\n") + 1);
+  return q;
+}
+
+int WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int code = DosCodeFromErrno(n < 0 ? errno : EIO);
+      return code == 101 ? 101 : kDeviceWriteFault;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+}  // namespace
+
+PrinterTarget ParsePrinter(const std::string& printer, const std::string& encoding) {
+  PrinterTarget t;
+  if (printer.rfind("device:", 0) == 0) {
+    t.kind = PrinterKind::Device;
+    t.path = printer.substr(7);
+  } else if (printer.rfind("file:", 0) == 0) {
+    t.kind = PrinterKind::File;
+    t.path = printer.substr(5);
+  } else {
+    t.kind = PrinterKind::Spooler;
+    if (printer.rfind("lp -d ", 0) == 0) t.queue = printer.substr(6);
+  }
+  // Spoolers expect Unicode text; devices and files take the bytes as they are.
+  t.utf8 = encoding.empty() ? t.kind == PrinterKind::Spooler : encoding == "utf-8";
+  return t;
+}
+
+PrinterTarget CurrentPrinter() {
+  return ParsePrinter(settings.printer, settings.printerEncoding);
+}
+
+bool PrinterReady() {
+  PrinterTarget t = CurrentPrinter();
+  switch (t.kind) {
+    case PrinterKind::Device: {
+      int fd = open(t.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return false;
+      close(fd);
+      return true;
+    }
+    case PrinterKind::File: {
+      int fd = open(t.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0) return false;
+      close(fd);
+      return true;
+    }
+    case PrinterKind::Spooler: {
+      std::string queue = t.queue.empty() ? DefaultQueue() : t.queue;
+      if (queue.empty()) return false;
+      std::string out;
+      if (RunWithInput({"lpstat", "-a", queue}, "", &out) != 0) return false;
+      return out.find("not accepting") == std::string::npos &&
+             out.find("accepting") != std::string::npos;
+    }
+  }
+  return false;
+}
+
+int PrinterBegin() {
+  job = PrintJob{};
+  job.target = CurrentPrinter();
+  if (job.target.kind != PrinterKind::Spooler) {
+    int flags = O_WRONLY | O_CLOEXEC;
+    if (job.target.kind == PrinterKind::File) flags |= O_APPEND | O_CREAT;
+    job.fd = open(job.target.path.c_str(), flags, 0644);
+    if (job.fd < 0) return DosCodeFromErrno(errno);
+  }
+  job.open = true;
+  return 0;
+}
+
+int PrinterWrite(std::string_view text) {
+  if (!job.open) return 105;  // not open for output
+  std::string bytes = job.target.utf8 ? Utf8FromCp437(text) : std::string(text);
+  if (job.target.kind == PrinterKind::Spooler) {
+    job.spooled += bytes;
+    return 0;
+  }
+  return WriteAll(job.fd, bytes);
+}
+
+int PrinterEnd() {
+  if (!job.open) return 105;
+  job.open = false;
+  int code = 0;
+  if (job.target.kind == PrinterKind::Spooler) {
+    if (RunWithInput(SpoolerCommand(job.target), job.spooled, nullptr) != 0) {
+      code = kDeviceWriteFault;
+    }
+  } else if (close(job.fd) != 0) {
+    code = kDeviceWriteFault;
+  }
+  job.fd = -1;
+  job.spooled.clear();
+  return code;
+}
+
+}  // namespace platform

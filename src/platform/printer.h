@@ -1,0 +1,35 @@
+// The printer of the first parallel port: the system spooler (lp, run without
+// a shell, one job per printout), a printer device file, or a file that each
+// printout is appended to; chosen by the printer setting.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class PrinterKind { Spooler, Device, File };
+
+struct PrinterTarget {
+  PrinterKind kind = PrinterKind::Spooler;
+  std::string queue;  // spooler queue, empty for the default one
+  std::string path;   // device or file
+  bool utf8 = true;   // convert the CP437 bytes to UTF-8 on the way out
+};
+
+// The target of a printer setting and encoding (see Settings).
+PrinterTarget ParsePrinter(const std::string& printer, const std::string& encoding);
+PrinterTarget CurrentPrinter();  // from platform::settings
+
+// Ready: the spooler's queue accepts jobs, the device opens for writing, or
+// the file can be opened for appending.
+bool PrinterReady();
+
+// One printout: Begin, any number of Write calls with CP437 text, End.
+// Each returns 0 or a DOS error code (160 for a device write fault).
+int PrinterBegin();
+int PrinterWrite(std::string_view cp437text);
+int PrinterEnd();
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cp437.h"
+#include "platform/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteScript(const fs::path& p, const std::string& body) {
+  std::ofstream(p) << "#!/bin/sh\n" << body;
+  fs::permissions(p, fs::perms::owner_all);
+}
+
+class Printer : public ::testing::Test {
+ protected:
+  fs::path dir;
+  std::string savedPath;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vorelis-printer-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    platform::settings = platform::Settings{};
+    savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  }
+  void TearDown() override {
+    setenv("PATH", savedPath.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  // Puts fake lp/lpstat commands first on PATH.
+  void FakeSpooler(bool accepting) {
+    WriteScript(dir / "lp", "cat >> \"" + (dir / "spooled").string() + "\"\necho \"$@\" >> \"" +
+                                (dir / "args").string() + "\"\n");
+    WriteScript(dir / "lpstat",
+                std::string("case \"$1\" in -d) echo 'system default destination: office';;\n") +
+                    "-a) echo \"$2 " + (accepting ? "accepting" : "not accepting") +
+                    " requests since today\";;\nesac\n");
+    setenv("PATH", (dir.string() + ":" + savedPath).c_str(), 1);
+  }
+};
+
+TEST_F(Printer, SettingsFileKeysDefaultsAndMalformedLines) {
+  auto problems = platform::ParseSettings(
+      "# comment\nuser = Dr. Müller\nrecipient1=Zentrale Datenbank\n"
+      "recipient3 = 12345 Köln\nprinter = file:/tmp/out\nprinter_encoding = utf-8\n"
+      "nonsense\ncolour = red\nprinter = lpr\n",
+      "vorelis.conf");
+  EXPECT_EQ(platform::settings.user, cp437("Dr. Müller"));
+  EXPECT_EQ(platform::settings.recipient[0], "Zentrale Datenbank");
+  EXPECT_EQ(platform::settings.recipient[1], "");
+  EXPECT_EQ(platform::settings.recipient[2], cp437("12345 Köln"));
+  EXPECT_EQ(platform::settings.printer, "file:/tmp/out");
+  EXPECT_EQ(platform::settings.printerEncoding, "utf-8");
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].rfind("vorelis.conf:7: ", 0), 0u);
+  EXPECT_EQ(problems[1].rfind("vorelis.conf:8: ", 0), 0u);
+  EXPECT_EQ(problems[2].rfind("vorelis.conf:9: ", 0), 0u);
+
+  problems = platform::ParseSettings("user = " + std::string(50, 'x') + "\n", "c");
+  EXPECT_EQ(platform::settings.user.size(), 40u);
+  EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST_F(Printer, SettingsPathFollowsTheEnvironment) {
+  setenv("VORELIS_CONFIG", "/some/where.conf", 1);
+  EXPECT_EQ(platform::SettingsPath(), "/some/where.conf");
+  unsetenv("VORELIS_CONFIG");
+  fs::create_directories(dir / "vorelis");
+  std::ofstream(dir / "vorelis" / "vorelis.conf") << "user = X\n";
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(platform::SettingsPath(), (dir / "vorelis" / "vorelis.conf").string());
+  EXPECT_TRUE(platform::LoadSettings().empty());
+  EXPECT_EQ(platform::settings.user, "X");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(Printer, TargetsAndTheirDefaultEncodings) {
+  struct Case {
+    const char* printer;
+    const char* encoding;
+    platform::PrinterKind kind;
+    const char* queueOrPath;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"lp", "", platform::PrinterKind::Spooler, "", true},
+      {"lp -d office", "cp437", platform::PrinterKind::Spooler, "office", false},
+      {"device:/dev/usb/lp0", "", platform::PrinterKind::Device, "/dev/usb/lp0", false},
+      {"file:/tmp/print.txt", "utf-8", platform::PrinterKind::File, "/tmp/print.txt", true},
+  };
+  for (const Case& c : cases) {
+    platform::PrinterTarget t = platform::ParsePrinter(c.printer, c.encoding);
+    EXPECT_EQ(t.kind, c.kind) << c.printer;
+    EXPECT_EQ(t.kind == platform::PrinterKind::Spooler ? t.queue : t.path, c.queueOrPath);
+    EXPECT_EQ(t.utf8, c.utf8) << c.printer;
+  }
+}
+
+TEST_F(Printer, FilePrintoutsAppendInEitherEncoding) {
+  fs::path out = dir / "sheet.txt";
+  platform::settings.printer = "file:" + out.string();
+  ASSERT_TRUE(platform::PrinterReady());
+  ASSERT_EQ(platform::PrinterBegin(), 0);
+  EXPECT_EQ(platform::PrinterWrite(cp437("Schmelzpunkt: 12°C\r\n")), 0);
+  EXPECT_EQ(platform::PrinterWrite("\x0C\r\n"), 0);
+  EXPECT_EQ(platform::PrinterEnd(), 0);
+  platform::settings.printerEncoding = "utf-8";
+  ASSERT_EQ(platform::PrinterBegin(), 0);
+  EXPECT_EQ(platform::PrinterWrite(cp437("┌°┐\r\n")), 0);
+  EXPECT_EQ(platform::PrinterEnd(), 0);
+  EXPECT_EQ(ReadAll(out),
+            "Schmelzpunkt: 12\xF8"
+            "C\r\n\x0C\r\n┌°┐\r\n");
+}
+
+TEST_F(Printer, UnreachableTargetsAreNotReady) {
+  platform::settings.printer = "file:" + (dir / "missing" / "x.txt").string();
+  EXPECT_FALSE(platform::PrinterReady());
+  platform::settings.printer = "device:" + (dir / "nodevice").string();
+  EXPECT_FALSE(platform::PrinterReady());
+  EXPECT_NE(platform::PrinterBegin(), 0);
+}
+
+TEST_F(Printer, DeviceWriteFailureReportsItsCode) {
+  platform::settings.printer = "device:/dev/full";
+  ASSERT_TRUE(platform::PrinterReady());
+  ASSERT_EQ(platform::PrinterBegin(), 0);
+  EXPECT_EQ(platform::PrinterWrite("line\r\n"), 101);
+  platform::PrinterEnd();
+}
+
+TEST_F(Printer, SpoolerGetsOneJobWithoutAShell) {
+  FakeSpooler(true);
+  platform::ParseSettings("printer = lp -d office\n", "c");
+  EXPECT_TRUE(platform::PrinterReady());
+  ASSERT_EQ(platform::PrinterBegin(), 0);
+  EXPECT_EQ(platform::PrinterWrite(cp437("Äther\r\n")), 0);
+  EXPECT_EQ(platform::PrinterWrite("\x0C\r\n"), 0);
+  EXPECT_FALSE(fs::exists(dir / "spooled"));  // handed over whole at the end
+  EXPECT_EQ(platform::PrinterEnd(), 0);
+  EXPECT_EQ(ReadAll(dir / "spooled"), "Äther\r\n\x0C\r\n");
+  EXPECT_EQ(ReadAll(dir / "args"), "-s -d office\n");
+
+  // A queue name is handed to lp as one argument, never to a shell.
+  platform::settings.printer = "lp -d office; touch " + (dir / "injected").string();
+  ASSERT_EQ(platform::PrinterBegin(), 0);
+  EXPECT_EQ(platform::PrinterEnd(), 0);
+  EXPECT_FALSE(fs::exists(dir / "injected"));
+}
+
+TEST_F(Printer, SpoolerNotAcceptingIsNotReady) {
+  FakeSpooler(false);
+  platform::settings.printer = "lp";
+  EXPECT_FALSE(platform::PrinterReady());
+}
+
+}  // namespace
