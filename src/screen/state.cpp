@@ -1,6 +1,7 @@
 // The screen layer's state, its start and its exit handler.
 #include "platform/system.h"
 #include "platform/video.h"
+#include "runtime/keys.h"
 #include "runtime/language.h"
 #include "screen/screen.h"
 
@@ -24,6 +25,8 @@ void Start() {
   // A cursor that nobody has shaped yet is the adapter's normal cursor.
   if (platform::CursorShapeWord() == 0) SetCursorShape(state.video.NormalCursor);
   state.video.StartCursor = GetCursorShape();
+  // The key reader keeps the coordinate mode across its idle procedure.
+  runtime::keys.CoordinateMode = &state.RowColMode;
   platform::AddExitHandler(ExitScreen);
   SetLanguage(runtime::lang.Language);
 }
