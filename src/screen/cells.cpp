@@ -65,8 +65,10 @@ void RestoreScreenCells(const uint8_t* buffer, int toCell, int count) {
   platform::NoteScreenWrite();
 }
 
+// The terminal is updated at most about 50 times a second; every wait for a
+// key and every delay presents the screen anyway, so nothing stays unseen.
 void RefreshShadow() {
-  if (state.video.ShadowBuffer) platform::PresentScreen();
+  if (state.video.ShadowBuffer) platform::NoteScreenWrite();
 }
 
 }  // namespace screen

@@ -51,6 +51,16 @@ TEST_F(KeysTest, WaitKeyWithoutAKeyDoesNotReturn) {
   EXPECT_THROW(screen::WaitKey(), platform::KeyScriptEmpty);
 }
 
+void SwitchRowColModeOn() {
+  screen::state.RowColMode = true;
+}
+
+TEST_F(KeysTest, IdleProcedureCannotChangeTheCoordinateMode) {
+  runtime::keys.IdleProc = SwitchRowColModeOn;
+  EXPECT_FALSE(runtime::KeyWaiting());
+  EXPECT_FALSE(screen::state.RowColMode);
+}
+
 TEST_F(KeysTest, KeyCodes) {
   EXPECT_EQ(screen::key::Ctrl('Q'), 17);
   EXPECT_EQ(screen::key::Ctrl('a'), 1);
