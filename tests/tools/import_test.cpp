@@ -1,0 +1,405 @@
+// vorelis-import, run as the user runs it: CSV files in, dBASE files out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTool = VORELIS_BINARY_DIR "/tools/vorelis-import";
+const std::string kSource = VORELIS_SOURCE_DIR;
+const std::string kSubstanceHeader =
+    "cas,formula,molar_mass,melting_point,boiling_point,density,vapour_pressure,"
+    "odour_threshold,remark\n";
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// A fresh directory per test; the tests run in parallel processes.
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kTool)) GTEST_SKIP() << "vorelis-import is not built: " << kTool;
+    std::string pattern = (fs::temp_directory_path() / "vorelis-import-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    work_ = pattern;
+  }
+  void TearDown() override {
+    if (!work_.empty()) fs::remove_all(work_);
+  }
+
+  Result Run(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+    std::string cmd;
+    if (!cwd.empty()) cmd = "cd " + Quote(cwd.string()) + " && ";
+    cmd += Quote(kTool);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    fs::path out = work_ / "stdout.txt", err = work_ / "stderr.txt";
+    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    Result r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // Writes the two CSV files into the work directory and imports them into db.
+  Result Import(const std::string& substances, const std::string& names) {
+    WriteAll(work_ / "substances.csv", substances);
+    WriteAll(work_ / "names.csv", names);
+    return Run({"--dir", (work_ / "db").string(), (work_ / "substances.csv").string(),
+                (work_ / "names.csv").string()});
+  }
+
+  fs::path work_;
+};
+
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = ReadAll(e.path());
+  return files;
+}
+
+unsigned U16(const std::string& b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+// The typed record size the program computes from a field list: one byte
+// for the deleted flag, a character field n + 1, a numeric field with
+// decimals 6, without decimals 4.
+int TypedRecordSize(const std::string& dbf) {
+  int size = 1;
+  for (std::size_t at = 32; at < dbf.size() && dbf[at] != '\x0D'; at += 32) {
+    char type = dbf[at + 11];
+    int length = static_cast<unsigned char>(dbf[at + 16]);
+    int decimals = static_cast<unsigned char>(dbf[at + 17]);
+    if (type == 'C')
+      size += length + 1;
+    else if (type == 'N')
+      size += decimals > 0 ? 6 : 4;
+    else
+      return -1;
+  }
+  return size;
+}
+
+// The fields of record n (from 1) of a dBASE III file, cut by the descriptors.
+std::vector<std::string> Record(const std::string& dbf, int n) {
+  unsigned header = U16(dbf, 8), length = U16(dbf, 10);
+  std::size_t at = header + (n - 1) * length;
+  std::vector<std::string> fields{dbf.substr(at, 1)};
+  std::size_t offset = at + 1;
+  for (std::size_t d = 32; dbf[d] != '\x0D'; d += 32) {
+    int width = static_cast<unsigned char>(dbf[d + 16]);
+    fields.push_back(dbf.substr(offset, width));
+    offset += width;
+  }
+  return fields;
+}
+
+bool HasDbfread() {
+  return std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
+}
+
+TEST_F(ImportTest, DemoDatabaseReadsBackFieldByFieldWithAnIndependentReader) {
+  if (!HasDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  fs::path db = work_ / "new" / "demo";  // not there yet: the tool creates it
+  Result r =
+      Run({"--dir", db.string(), kSource + "/demo/substances.csv", kSource + "/demo/names.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string cmd = "/usr/bin/python3 " + Quote(kSource + "/tests/tools/dbf_matches_csv.py") + " " +
+                    Quote(db.string()) + " " + Quote(kSource + "/demo/substances.csv") + " " +
+                    Quote(kSource + "/demo/names.csv") + " >" +
+                    Quote((work_ / "cmp.txt").string()) + " 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_EQ(status, 0) << ReadAll(work_ / "cmp.txt");
+  EXPECT_EQ(ReadAll(work_ / "cmp.txt"), "ok\n");
+}
+
+TEST_F(ImportTest, HeaderGivesTheProgramsRecordBuffersAndTodaysDate) {
+  Result r = Run({"--dir", (work_ / "db").string(), kSource + "/demo/substances.csv",
+                  kSource + "/demo/names.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::time_t now = std::time(nullptr);
+  std::tm today = *std::localtime(&now);
+  struct Expect {
+    const char* file;
+    int typed_size;
+    unsigned record_length;
+  };
+  for (const Expect& e : {Expect{"CHST.DBF", 273, 269}, Expect{"CHTR.DBF", 74, 72}}) {
+    SCOPED_TRACE(e.file);
+    std::string dbf = ReadAll(work_ / "db" / e.file);
+    ASSERT_GT(dbf.size(), 64u);
+    EXPECT_EQ(dbf[0], '\x03');
+    EXPECT_EQ(static_cast<unsigned char>(dbf[1]), today.tm_year);
+    EXPECT_EQ(dbf[2], today.tm_mon + 1);
+    EXPECT_EQ(dbf[3], today.tm_mday);
+    EXPECT_EQ(TypedRecordSize(dbf), e.typed_size);
+    unsigned records = static_cast<unsigned char>(dbf[4]) | U16(dbf, 5) << 8;
+    unsigned header = U16(dbf, 8), length = U16(dbf, 10);
+    EXPECT_EQ(length, e.record_length);
+    EXPECT_EQ(dbf[header - 1], '\x0D');
+    EXPECT_EQ(dbf.size(), header + records * length + 1);
+    EXPECT_EQ(dbf.back(), '\x1A');
+  }
+}
+
+// Quoting, line breaks inside fields, CRLF, a byte-order mark, umlauts, the
+// order of the records: the bytes of the files as the program reads them.
+TEST_F(ImportTest, CsvFieldsArriveAsStoredBytes) {
+  std::string substances =
+      "\xEF\xBB\xBF" + kSubstanceHeader +
+      "7732-18-5,H2 O,\"18,015\",0,100,\"0,998\",23 (20),,\"Wasser, \"\"rein\"\"\r\nzweite "
+      "Zeile\"\r\n"
+      "64-17-5,C2 H6 O,46.0684,\"-114,1\",\"78,3\",\"0,789\",58 (20),\"1,9\",Weingeist °\r\n"
+      "  50-00-0 ,C H2 O,30.03,-92,-19,,,,\n";
+  std::string names =
+      "cas,name\n"
+      "64-17-5,Ethanol\n"
+      "7732-18-5,Wasser\n"
+      "64-17-5,\"Äthylalkohol\"\n"
+      "50-00-0,\"Formaldehyd, \"\"Formalin\"\"\"\n"
+      "64-17-5,Spiritus\n";
+  Result r = Import(substances, names);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string chst = ReadAll(work_ / "db" / "CHST.DBF");
+  std::string chtr = ReadAll(work_ / "db" / "CHTR.DBF");
+  auto pad = [](std::string s, std::size_t n) { return s + std::string(n - s.size(), ' '); };
+
+  std::vector<std::vector<std::string>> want_chst = {
+      {" ", "    50-00-0", pad("C H2 O", 20), "    30.030", pad("-92", 8), pad("-19", 8),
+       pad("", 6), pad("", 40), pad("", 15), pad("", 150)},
+      {" ", "    64-17-5", pad("C2 H6 O", 20), "    46.068", pad("-114,1", 8), pad("78,3", 8),
+       pad("0,789", 6), pad("58 (20)", 40), pad("1,9", 15), pad("Weingeist \xF8", 150)},
+      {" ", "  7732-18-5", pad("H2 O", 20), "    18.015", pad("0", 8), pad("100", 8),
+       pad("0,998", 6), pad("23 (20)", 40), pad("", 15),
+       pad("Wasser, \"rein\" zweite Zeile", 150)}};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Record(chst, k + 1), want_chst[k]) << "record " << k + 1;
+
+  std::vector<std::vector<std::string>> want_chtr = {
+      {" ", "    50-00-0", pad("Formaldehyd, \"Formalin\"", 60)},
+      {" ", "    64-17-5", pad("Ethanol", 60)},
+      {" ", "    64-17-5", pad("\x8Ethylalkohol", 60)},
+      {" ", "    64-17-5", pad("Spiritus", 60)},
+      {" ", "  7732-18-5", pad("Wasser", 60)}};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(Record(chtr, k + 1), want_chtr[k]) << "record " << k + 1;
+  EXPECT_EQ(static_cast<unsigned char>(chtr[4]), 5);
+}
+
+TEST_F(ImportTest, EmptyMolarMassIsStoredBlank) {
+  Result r = Import(kSubstanceHeader + "7732-18-5,,,,,,,,\n", "cas,name\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string chst = ReadAll(work_ / "db" / "CHST.DBF");
+  EXPECT_EQ(Record(chst, 1)[3], std::string(10, ' '));
+  EXPECT_EQ(Record(chst, 1)[2], std::string(20, ' '));
+  std::string chtr = ReadAll(work_ / "db" / "CHTR.DBF");
+  EXPECT_EQ(chtr[4], 0);
+  EXPECT_EQ(chtr.size(), U16(chtr, 8) + 1u);
+}
+
+struct BadInput {
+  const char* what;
+  std::string substances;  // rows after the header line
+  std::string names;       // rows after the header line
+  bool in_names;           // the file the message must name
+  int line;
+  const char* message;  // part of the message
+};
+
+TEST_F(ImportTest, BadInputIsReportedWithFileAndLineAndNothingIsWritten) {
+  const std::string ethanol = "64-17-5,C2 H6 O,46.07,,,,,,\n";
+  const std::string water = "7732-18-5,H2 O,18.02,,,,,,\n";
+  std::string sixteen;
+  for (int k = 1; k <= 16; ++k) sixteen += "64-17-5,Name " + std::to_string(k) + "\n";
+  const std::vector<BadInput> cases = {
+      {"CAS number without check digit", "64-17,C2 H6 O,46.07,,,,,,\n", "", false, 2, "malformed"},
+      {"CAS number with a letter", ethanol + "67-6A-1,C3 H6 O,58.08,,,,,,\n", "", false, 3,
+       "malformed"},
+      {"CAS number with a leading zero", "064-17-5,C2 H6 O,,,,,,,\n", "", false, 2, "malformed"},
+      {"wrong check digit", water + "64-17-6,C2 H6 O,46.07,,,,,,\n", "", false, 3,
+       "wrong check digit (expected 5)"},
+      {"CAS number too long for the key", "1234567-89-5,C,,,,,,,\n", "", false, 2,
+       "more than 6 digits"},
+      {"wrong check digit in the names", ethanol, "64-17-4,Ethanol\n", true, 2,
+       "wrong check digit"},
+      {"formula too long", "64-17-5,C10 H20 Cl10 N10 O10 S10,,,,,,,\n", "", false, 2,
+       "formula is 24 characters long; the field holds 20"},
+      {"formula not in Hill order", "64-17-5,H6 C2 O,,,,,,,\n", "", false, 2, "write 'C2 H6 O'"},
+      {"formula without blanks", "64-17-5,C2H6O,,,,,,,\n", "", false, 2, "single blanks"},
+      {"formula with an unknown element", "64-17-5,C2 H6 Xy,,,,,,,\n", "", false, 2,
+       "'Xy' is not an element symbol"},
+      {"unquoted decimal comma", "64-17-5,,,-114,1234,,,,,,\n", "", false, 2, "expected 9 fields"},
+      {"melting point too long, quoted", "64-17-5,,,\"-114,1234\",,,,,\n", "", false, 2,
+       "melting point is 9 characters long; the field holds 8"},
+      {"density too long", "64-17-5,,,,,\"0,78934\",,,\n", "", false, 2, "density is 7"},
+      {"remark too long", "64-17-5,,,,,,,," + std::string(151, 'x') + "\n", "", false, 2,
+       "remark is 151 characters long; the field holds 150"},
+      {"name too long", ethanol, "64-17-5," + std::string(61, 'n') + "\n", true, 2,
+       "name is 61 characters long; the field holds 60"},
+      {"character outside code page 437", ethanol, "64-17-5,Ethanol\n64-17-5,Spiritus €\n", true, 3,
+       "no code-page-437 form"},
+      {"not UTF-8", ethanol, "64-17-5,\xC4thanol\n", true, 2, "not valid UTF-8"},
+      {"control character", ethanol, "64-17-5,\"Eth\tanol\"\n", true, 2, "control character"},
+      {"name for an unknown substance", ethanol, "64-17-5,Ethanol\n67-64-1,Aceton\n", true, 3,
+       "unknown CAS number 67-64-1"},
+      {"duplicate substance", ethanol + water + "64-17-5,C2 H6 O,46.07,,,,,,\n", "", false, 4,
+       "duplicate substance 64-17-5 (first given on line 2)"},
+      {"more than 15 names", ethanol, sixteen, true, 17, "more than 15 names for 64-17-5"},
+      {"the same name twice", ethanol, "64-17-5,Ethanol\n64-17-5,Ethanol\n", true, 3,
+       "given twice"},
+      {"empty name", ethanol, "64-17-5,\n", true, 2, "the name is empty"},
+      {"molar mass not a number", "64-17-5,C2 H6 O,46.07g,,,,,,\n", "", false, 2, "not a number"},
+      {"molar mass too large", "64-17-5,C2 H6 O,1234567,,,,,,\n", "", false, 2, "too large"},
+      {"too few fields", "64-17-5,C2 H6 O,46.07\n", "", false, 2, "expected 9 fields, found 3"},
+      {"quote inside an unquoted field", ethanol, "64-17-5,5\"-Nucleotid\n", true, 2,
+       "quote inside an unquoted field"},
+      {"text after a closing quote", ethanol, "64-17-5,\"Ethanol\"x\n", true, 2,
+       "after the closing quote"},
+      {"quote never closed", ethanol, "64-17-5,Ethanol\n64-17-5,\"Spiritus\n\n", true, 3,
+       "not closed"},
+      {"line count after a field with line breaks",
+       "64-17-5,C2 H6 O,46.07,,,,,,\"drei\nZeilen\nlang\"\n7732-18-5,H2 O,18.02,,,,,,\n"
+       "64-17-9,C2 H6 O,,,,,,,\n",
+       "", false, 6, "wrong check digit"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path db = work_ / "db";
+    fs::remove_all(db);
+    fs::create_directories(db);
+    WriteAll(db / "CHST.DBF", "earlier master data");
+    WriteAll(db / "CHTR.DBF", "earlier names");
+    WriteAll(db / "CHST.IND", "earlier index");
+    WriteAll(db / "chtr.ind", "earlier index");
+    auto before = Snapshot(db);
+    Result r = Import(kSubstanceHeader + c.substances, "cas,name\n" + c.names);
+    EXPECT_EQ(r.status, 1);
+    std::string where = (work_ / (c.in_names ? "names.csv" : "substances.csv")).string() + ":" +
+                        std::to_string(c.line) + ": ";
+    EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(db), before);
+  }
+}
+
+TEST_F(ImportTest, WrongHeaderIsReportedOnLineOne) {
+  struct Case {
+    std::string substances, names;
+    bool in_names;
+  };
+  for (const Case& c :
+       {Case{"cas,name\n64-17-5,Ethanol\n", "cas,name\n", false},
+        Case{kSubstanceHeader, kSubstanceHeader, true}, Case{"", "cas,name\n", false}}) {
+    Result r = Import(c.substances, c.names);
+    EXPECT_EQ(r.status, 1);
+    std::string file = (work_ / (c.in_names ? "names.csv" : "substances.csv")).string();
+    EXPECT_NE(r.err.find(file + ":"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.in_names ? "cas,name" : "cas,formula,molar_mass"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "db"));
+  }
+}
+
+TEST_F(ImportTest, EveryProblemIsListedNotOnlyTheFirst) {
+  Result r = Import(kSubstanceHeader + "64-17-4,C2 H6 O,,,,,,,\n67-64-1,C3H6O,,,,,,,\n",
+                    "cas,name\n67-64-1,\"Aceton €\"\n");
+  EXPECT_EQ(r.status, 1);
+  for (const char* part : {"substances.csv:2: ", "substances.csv:3: ", "names.csv:2: "})
+    EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+}
+
+TEST_F(ImportTest, ReplacesAnEarlierDatabaseAndRemovesItsIndexFiles) {
+  fs::path db = work_ / "db";
+  fs::create_directories(db);
+  for (const char* f : {"CHST.IND", "chtr.ind", "Chst.Ind", "chst.dbf", "CHTR.DBF", "other.txt"})
+    WriteAll(db / f, "earlier");
+  Result r =
+      Import(kSubstanceHeader + "64-17-5,C2 H6 O,46.07,,,,,,\n", "cas,name\n64-17-5,Ethanol\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> left;
+  for (const auto& [name, content] : Snapshot(db)) left.push_back(name);
+  EXPECT_EQ(left, (std::vector<std::string>{"CHST.DBF", "CHTR.DBF", "other.txt"}));
+  EXPECT_EQ(Record(ReadAll(db / "CHTR.DBF"), 1)[2], "Ethanol" + std::string(53, ' '));
+}
+
+TEST_F(ImportTest, TargetThatIsNoDirectoryFailsWithoutWriting) {
+  WriteAll(work_ / "db", "a file");
+  Result r = Import(kSubstanceHeader + "64-17-5,C2 H6 O,46.07,,,,,,\n", "cas,name\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a directory"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(work_ / "db"), "a file");
+}
+
+TEST_F(ImportTest, CommandLineFollowsTheUsualConventions) {
+  WriteAll(work_ / "s.csv", kSubstanceHeader + "64-17-5,C2 H6 O,46.07,,,,,,\n");
+  WriteAll(work_ / "n.csv", "cas,name\n64-17-5,Ethanol\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool on_stdout;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, true, "Usage: vorelis-import [OPTION]... SUBSTANCES.csv NAMES.csv"},
+      {{"--version"}, 0, true, "vorelis-import (VORELIS) "},
+      {{}, 2, false, "Try 'vorelis-import --help' for more information."},
+      {{"s.csv"}, 2, false, "missing NAMES.csv"},
+      {{"s.csv", "n.csv", "x.csv"}, 2, false, "extra operand 'x.csv'"},
+      {{"--frobnicate", "s.csv", "n.csv"}, 2, false, "unrecognized option '--frobnicate'"},
+      {{"s.csv", "n.csv", "--dir"}, 2, false, "option '--dir' requires an argument"},
+      {{"absent.csv", "n.csv"}, 1, false, "cannot open absent.csv"},
+      {{"--dir=a", "s.csv", "n.csv"}, 0, false, ""},
+      {{"-d", "b", "s.csv", "n.csv"}, 0, false, ""},
+      {{"s.csv", "n.csv"}, 0, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
+    Result r = Run(c.args, work_);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::string& stream = c.on_stdout ? r.out : r.err;
+    EXPECT_NE(stream.find(c.text), std::string::npos) << stream;
+    if (c.status == 0 && !c.on_stdout) {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  EXPECT_TRUE(fs::exists(work_ / "a" / "CHST.DBF"));
+  EXPECT_TRUE(fs::exists(work_ / "b" / "CHTR.DBF"));
+  EXPECT_TRUE(fs::exists(work_ / "CHST.DBF"));
+}
+
+}  // namespace
