@@ -1,0 +1,547 @@
+// Building an index: every record's key into a paged sort (pages that do not
+// fit in memory go to a temporary file), an iterative quicksort, and the
+// balanced tree written in one pass.
+#include <algorithm>
+#include <vector>
+
+#include "index/internal.h"
+#include "platform/console.h"
+#include "platform/system.h"
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/runtime.h"
+
+namespace idx {
+
+using runtime::errors;
+using runtime::registry;
+
+namespace {
+
+constexpr int64_t kMaxBudget = 589824;  // 90000h bytes of sort pages at most
+constexpr int64_t kMaxPage = 65520;
+constexpr int64_t kReserve = 2000;  // left free for the rest of the program
+constexpr int kMaxSlots = 10;       // a budget of 90000h gives 10 slots
+// The shorter part is sorted first, so the pending ranges never exceed
+// log2 of the entry count; 32 places cover every possible count.
+constexpr int kSortStack = 32;
+
+struct Build {
+  bool active = false;
+  std::string fileName;
+  platform::File file;
+  bool fileCreated = false;
+  platform::File temp;
+  std::string tempName;
+  bool tempCreated = false;
+  void* control = nullptr;  // the build's control record (memory asked for)
+
+  KeyFunction keyFunction = nullptr;
+  bool soundex = false;
+  bool descending = false;
+  int K = 0, R = 0, E = 0;
+  int32_t N = 0;
+
+  // Sort pages: S slots of P bytes holding Q entries each.
+  int S = 0;
+  int64_t P = 0, Q = 0;
+  uint8_t* slot[kMaxSlots] = {};
+  int64_t slotPage[kMaxSlots] = {};
+  bool slotChanged[kMaxSlots] = {};
+  std::vector<int> pageSlot;  // page -> slot, or -1 when it is in the file
+  uint8_t* pivot = nullptr;
+  uint8_t* spare = nullptr;
+  int64_t fillPage = 0, fillPos = 0, count = 0;
+
+  // The nodes, assembled in memory when that much is free (one write at the
+  // end); otherwise every node is written as it is made.
+  uint8_t* image = nullptr;
+  std::size_t imageSize = 0;
+  int32_t nextNodeNumber = 0;
+};
+
+Build build;
+
+void ReleaseMemory() {
+  Build& b = build;
+  for (int s = 0; s < kMaxSlots; ++s) {
+    if (b.slot[s]) platform::FreeMem(b.slot[s], std::size_t(b.P));
+    b.slot[s] = nullptr;
+  }
+  if (b.pivot) platform::FreeMem(b.pivot, std::size_t(b.E));
+  if (b.spare) platform::FreeMem(b.spare, std::size_t(b.E));
+  if (b.image) platform::FreeMem(b.image, b.imageSize);
+  if (b.control) platform::FreeMem(b.control, kControlBytes);
+  b.pivot = b.spare = b.image = nullptr;
+  b.control = nullptr;
+}
+
+void CloseTemp() {
+  Build& b = build;
+  if (!b.tempCreated) return;
+  if (b.temp.fd >= 0) platform::CloseFile(b.temp);
+  platform::EraseFile(b.tempName);
+  b.tempCreated = false;
+}
+
+// --- Sort pages.
+
+std::string WriteFault() {
+  return "Schreibfehler - Speichermedium voll. [Index_On]";
+}
+
+void WritePage(int s) {
+  Build& b = build;
+  int rc = platform::WriteAt(b.temp, uint64_t(b.slotPage[s]) * uint64_t(b.P), b.slot[s],
+                             std::size_t(b.P));
+  if (rc != 0) Fail(uint16_t(rc), WriteFault());
+  b.slotChanged[s] = false;
+}
+
+void ReadPage(int s, int64_t page) {
+  Build& b = build;
+  std::size_t got = 0;
+  int rc =
+      platform::ReadAt(b.temp, uint64_t(page) * uint64_t(b.P), b.slot[s], std::size_t(b.P), &got);
+  const char* text = "Fehler beim Lesen der Sortier-Seite. [Index_On]";
+  if (rc != 0) Fail(uint16_t(rc), text);
+  if (got < std::size_t(b.P)) Fail(213, text);
+}
+
+// Makes a page resident; the victim is the lowest slot that holds neither of
+// the two pages the caller also needs.
+int Resident(int64_t page, int64_t keepA, int64_t keepB) {
+  Build& b = build;
+  int s = b.pageSlot[std::size_t(page)];
+  if (s >= 0) return s;
+  int victim = 0;
+  while (b.slotPage[victim] == keepA || b.slotPage[victim] == keepB) ++victim;
+  if (b.slotChanged[victim]) WritePage(victim);
+  ReadPage(victim, page);
+  if (b.slotPage[victim] >= 0 && b.slotPage[victim] < int64_t(b.pageSlot.size())) {
+    b.pageSlot[std::size_t(b.slotPage[victim])] = -1;
+  }
+  b.slotPage[victim] = page;
+  b.pageSlot[std::size_t(page)] = victim;
+  b.slotChanged[victim] = false;
+  return victim;
+}
+
+int64_t PageOf(int64_t i) {
+  return i / build.Q;
+}
+
+uint8_t* Entry(int64_t i, int64_t keepA, int64_t keepB) {
+  Build& b = build;
+  int s = Resident(PageOf(i), keepA, keepB);
+  return b.slot[s] + (i % b.Q) * b.E;
+}
+
+void AddSortEntry(const uint8_t* entry) {
+  Build& b = build;
+  if (b.fillPos == 0 && b.fillPage >= b.S) {
+    if (b.fillPage == b.S) {
+      b.tempName = platform::ExpandPath(kTempSortFileName);
+      int rc = platform::CreateFile(b.tempName, b.temp);
+      if (rc != 0) Fail(uint16_t(rc), cp437("Schlüssel-Sortierfehler. [Index_On]"));
+      b.tempCreated = true;
+      for (int s = 0; s + 1 < b.S; ++s) WritePage(s);
+    }
+    int last = b.S - 1;
+    WritePage(last);
+    b.pageSlot[std::size_t(b.slotPage[last])] = -1;
+    b.slotPage[last] = b.fillPage;
+    b.pageSlot[std::size_t(b.fillPage)] = last;
+  }
+  int s = int(std::min<int64_t>(b.fillPage, b.S - 1));
+  std::memcpy(b.slot[s] + b.fillPos * b.E, entry, std::size_t(b.E));
+  ++b.count;
+  if (++b.fillPos == b.Q) {
+    b.fillPos = 0;
+    ++b.fillPage;
+  }
+}
+
+// Sort keys: a length byte, K key bytes and two record-number bytes.
+int CompareEntries(const uint8_t* a, const uint8_t* b) {
+  return CompareKeys(a + 5, a[4], b + 5, b[4]);
+}
+
+void Swap(int64_t i, int64_t j, int64_t pm) {
+  Build& b = build;
+  uint8_t* pi = Entry(i, PageOf(j), pm);
+  uint8_t* pj = Entry(j, PageOf(i), pm);
+  std::memcpy(b.spare, pi, std::size_t(b.E));
+  std::memcpy(pi, pj, std::size_t(b.E));
+  std::memcpy(pj, b.spare, std::size_t(b.E));
+  b.slotChanged[b.pageSlot[std::size_t(PageOf(i))]] = true;
+  b.slotChanged[b.pageSlot[std::size_t(PageOf(j))]] = true;
+}
+
+void QuickSort(int64_t count) {
+  Build& b = build;
+  int64_t stackLo[kSortStack], stackHi[kSortStack];
+  int top = 0;
+  stackLo[top] = 0;
+  stackHi[top] = count - 1;
+  ++top;
+  do {
+    --top;
+    int64_t lo = stackLo[top], hi = stackHi[top];
+    while (lo < hi) {
+      int64_t i = lo, j = hi, m = (lo + hi) / 2;
+      int64_t pm = PageOf(m);
+      Entry(i, PageOf(j), pm);
+      Entry(j, PageOf(i), pm);
+      std::memcpy(b.pivot, Entry(m, PageOf(i), PageOf(j)), std::size_t(b.E));
+      DataSpinnerStep();
+      do {
+        while (CompareEntries(Entry(i, PageOf(j), pm), b.pivot) < 0) ++i;
+        while (CompareEntries(b.pivot, Entry(j, PageOf(i), pm)) < 0) --j;
+        if (i <= j) {
+          if (i != j) Swap(i, j, pm);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - lo < hi - i) {
+        if (i < hi) {
+          stackLo[top] = i;
+          stackHi[top] = hi;
+          ++top;
+        }
+        hi = j;
+      } else {
+        if (lo < j) {
+          stackLo[top] = lo;
+          stackHi[top] = j;
+          ++top;
+        }
+        lo = i;
+      }
+    }
+  } while (top > 0);
+}
+
+// --- The tree.
+
+int64_t lastFetchedPage = -1;
+
+// Sorted entry i (0-based), keeping the page of the last one fetched.
+const uint8_t* Sorted(int64_t i) {
+  if (i < 0) Fail(254, "Folgenummer kleiner als 0 [MakeIndex/IndexOn]");
+  if (i > build.N - 1) Fail(254, cp437("Folgenummer größer als Maximum [MakeIndex/IndexOn]"));
+  const uint8_t* e = Entry(i, lastFetchedPage, lastFetchedPage);
+  lastFetchedPage = PageOf(i);
+  return e;
+}
+
+void WriteNode(const NodeBuffer& node, int32_t number) {
+  Build& b = build;
+  if (b.image) {
+    std::memcpy(b.image + std::size_t(number - 1) * std::size_t(b.R), node.bytes, std::size_t(b.R));
+    return;
+  }
+  int rc =
+      platform::WriteAt(b.file, uint64_t(number) * uint64_t(b.R), node.bytes, std::size_t(b.R));
+  if (rc != 0) {
+    Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName + ". [Index_On]");
+  }
+}
+
+// Writes positions lo..hi (1-based, sorted order) as the subtree whose root
+// is node n. Iterative, with the numbering of the recursive form: a written
+// node hands the next numbers to its left and then its right child, and the
+// left subtree is written before the right one.
+void BuildTree(int64_t lo, int64_t hi, int32_t n, int32_t parent) {
+  Build& b = build;
+  struct Task {
+    int64_t lo, hi;
+    int32_t n, parent;
+  };
+  std::vector<Task> pending{{lo, hi, n, parent}};
+  uint8_t key[kMaxKeyLength + 2];
+  NodeBuffer node;
+  lastFetchedPage = -1;
+  while (!pending.empty()) {
+    Task t = pending.back();
+    pending.pop_back();
+    if (t.lo > t.hi) continue;
+    int64_t m = (t.lo + t.hi) / 2;
+    const uint8_t* e = Sorted(m - 1);
+    std::memcpy(key, e + 5, std::size_t(b.K));
+    int32_t record = GetLong(e);
+    // Back to the first of a run of equal keys: the keys are sorted, so the
+    // run's start is found by halving.
+    if (m > t.lo && std::memcmp(Sorted(m - 2) + 5, key, std::size_t(b.K)) == 0) {
+      int64_t first = t.lo, last = m - 1;  // position m - 1 holds the key
+      while (first < last) {
+        int64_t mid = (first + last) / 2;
+        if (std::memcmp(Sorted(mid - 1) + 5, key, std::size_t(b.K)) == 0) {
+          last = mid;
+        } else {
+          first = mid + 1;
+        }
+      }
+      m = first;
+      record = GetLong(Sorted(m - 1));
+    }
+    int32_t left = m - 1 < t.lo ? 0 : ++b.nextNodeNumber;
+    int32_t right = m + 1 > t.hi ? 0 : ++b.nextNodeNumber;
+    MakeNode(node, record, t.n, right, left, t.parent, key, b.K);
+    WriteNode(node, t.n);
+    DataSpinnerStep();
+    if (state.ShowIndexProgress) platform::ConWrite("\r" + RightAligned(t.n, 5));
+    if (registry.ScaleStep) registry.ScaleStep();
+    pending.push_back(Task{m + 1, t.hi, right, t.n});
+    pending.push_back(Task{t.lo, m - 1, left, t.n});
+  }
+}
+
+void PreviousLine() {
+  platform::ConGotoXY(1, std::max(1, platform::ConWhereY() - 1));
+}
+
+// Sorts all keys and writes the tree; returns the first and last record.
+void SortAndWrite(int32_t& first, int32_t& last) {
+  Build& b = build;
+  b.E = b.K + 7;
+  int64_t budget = int64_t(platform::MaxAvail()) - 2 * b.E - kReserve;
+  if (budget > kMaxBudget) budget = kMaxBudget;
+  int64_t slots = budget / 65536 + 1;
+  if (slots < 3) slots = 3;
+  int64_t blocks = (budget / 128) / slots;
+  if (blocks > 20) blocks -= blocks % 4;
+  int64_t pageSize = blocks * 128;
+  while (pageSize > kMaxPage) {
+    blocks -= 4;
+    pageSize = blocks * 128;
+  }
+  int64_t perPage = pageSize > 0 ? pageSize / b.E : 0;
+  if (perPage <= 0) Fail(217, cp437("Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"));
+  b.S = int(slots);
+  b.P = pageSize;
+  b.Q = perPage;
+
+  const std::string noMemory =
+      cp437("Zu wenig Speicher zum Sortieren des Schlüssels: ") + b.fileName;
+  b.pivot = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
+  if (!b.pivot) Fail(217, noMemory);
+  b.spare = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
+  if (!b.spare) Fail(217, noMemory);
+  for (int s = 0; s < b.S; ++s) {
+    b.slot[s] = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.P)));
+    if (!b.slot[s]) Fail(217, noMemory);
+    b.slotPage[s] = s;
+    b.slotChanged[s] = false;
+  }
+  int64_t pages = (int64_t(b.N) + b.Q - 1) / b.Q;
+  b.pageSlot.assign(std::size_t(std::max<int64_t>(pages, b.S)), -1);
+  for (int s = 0; s < b.S; ++s) b.pageSlot[std::size_t(s)] = s;
+  b.fillPage = b.fillPos = b.count = 0;
+
+  const bool progress = state.ShowIndexProgress;
+  if (progress) {
+    platform::ConWrite("\r" + std::string(cp437("Schlüsselerstellung...")));
+    platform::ConWriteLn();
+  }
+  std::vector<uint8_t> entry(std::size_t(b.E));
+  for (int32_t r = 1; r <= b.N; ++r) {
+    DataGO(r);
+    std::string key = b.keyFunction();
+    if (key.size() > 255) key.resize(255);
+    if (b.soundex) {
+      key = SoundexCode(key);
+    } else if (b.descending) {
+      key = ComplementKey(key);
+    }
+    if (int(key.size()) != b.K) {
+      Fail(216, KeyLengthText(b.K, key) + cp437("Datensatz ") + Decimal(r) + " " + b.fileName +
+                    " [Index_On]");
+    }
+    PutLong(entry.data(), r);
+    entry[4] = uint8_t(b.K + 2);
+    if (b.K > 0) std::memcpy(entry.data() + 5, key.data(), std::size_t(b.K));
+    entry[std::size_t(5 + b.K)] = uint8_t((r >> 8) & 0xFF);
+    entry[std::size_t(6 + b.K)] = uint8_t(r & 0xFF);
+    AddSortEntry(entry.data());
+    if (progress) platform::ConWrite("\r" + Decimal(r));
+  }
+  for (int s = 0; s < b.S; ++s) b.slotChanged[s] = true;
+  if (progress) {
+    platform::ConWrite("\r      ");
+    PreviousLine();
+    platform::ConWrite(std::string(cp437("Sortiere Schlüssel...   ")));
+    platform::ConWriteLn();
+  }
+
+  QuickSort(b.N);
+
+  b.nextNodeNumber = 1;
+  if (progress) {
+    PreviousLine();
+    platform::ConWrite("Erstelle Indexdatei...");
+    platform::ConWriteLn();
+  }
+  b.imageSize = std::size_t(b.N) * std::size_t(b.R);
+  b.image = static_cast<uint8_t*>(platform::GetMem(b.imageSize));
+  BuildTree(1, b.N, 1, 0);
+  if (b.image) {
+    int rc = platform::WriteAt(b.file, uint64_t(b.R), b.image, b.imageSize);
+    if (rc != 0) {
+      Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName + ". [Index_On]");
+    }
+    platform::FreeMem(b.image, b.imageSize);
+    b.image = nullptr;
+  }
+  if (progress) platform::ConWriteLn();
+  // The leftmost node holds the first sorted entry, the rightmost the last.
+  first = GetLong(Sorted(0));
+  last = GetLong(Sorted(b.N - 1));
+
+  CloseTemp();
+  ReleaseMemory();
+}
+
+void WriteHeader(const IndexHeader& header) {
+  Build& b = build;
+  std::vector<uint8_t> record(std::size_t(b.R), 0);
+  EncodeHeader(header, record.data());
+  int rc = platform::WriteAt(b.file, 0, record.data(), record.size());
+  if (rc != 0) Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName);
+}
+
+void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
+  errors.ErrorCode = 0;
+  if (Blank(fileName)) Fail(220, "Kein Indexdatei_Name. [Index_On/MakeIndex]");
+  std::string name = UpperCase(fileName);
+  TakeOption(name, " NOCACHE");
+  bool soundex = TakeOption(name, " SOUNDEX");
+  bool descending = TakeOption(name, " DESCENDING");
+  auto from = name.find_first_not_of(' ');
+  name = from == std::string::npos ? std::string()
+                                   : name.substr(from, name.find_last_not_of(' ') - from + 1);
+  name = platform::ExpandPath(runtime::DefaultExt(name, "IND"));
+  if (!keyFunction) {
+    Fail(220, cp437("Versuch die Indexdatei mit NIL-Zeiger zu erstellen. [Index_On/MakeIndex]"));
+  }
+  if (DataDbfName().empty()) {
+    Fail(215,
+         cp437("Datei nicht geöffnet beim Indexversuch von ") + name + ". [Index_On/MakeIndex]");
+  }
+  const std::string upper = UpperCase(name);
+  for (int a = 1; a <= kIndexAreas; ++a) {
+    for (int o = 1; o <= kOrders; ++o) {
+      IndexControl* c = state.table[a][o];
+      if (c && UpperCase(c->fileName) == upper) Fail(214, name + "  [MakeIndex/INDEX_ON]");
+    }
+  }
+  int K = kSoundexLength;
+  if (!soundex) {
+    std::string key = keyFunction();
+    if (key.size() > 255) key.resize(255);
+    if (key.size() > std::size_t(kMaxKeyLength)) {
+      // The node buffers hold at most 100 key bytes.
+      Fail(216, cp437("Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.") +
+                    std::string("\r\n") + cp437("Höchste Schlüssellänge= 100") + "\r\n" +
+                    cp437("Schlüssel= ") + "[" + key + "] " + name + " [Index_On]");
+    }
+    K = int(key.size());
+  }
+
+  if (platform::MaxAvail() <= std::size_t(kControlBytes)) {
+    Fail(217, "Zu wenig Speicher zum Erzeugen der Indexdatei " + name + ". [Index_On/MakeIndex]");
+  }
+  build = Build{};
+  Build& b = build;
+  b.control = platform::GetMem(kControlBytes);
+  b.active = true;
+  b.fileName = name;
+  b.keyFunction = keyFunction;
+  b.soundex = soundex;
+  b.descending = descending;
+  b.K = K;
+  b.R = K + kNodeFieldsSize;
+
+  int rc = platform::CreateFile(name, b.file);
+  if (rc != 0) Fail(uint16_t(rc), "Fehler beim Erstellen der Indexdatei: " + name);
+  b.fileCreated = true;
+  IndexHeader header;
+  header.signature = kIndexSignature;
+  header.keyLength = uint8_t(K);
+  header.recordCount = b.N = DataRecCount();
+  WriteHeader(header);
+
+  if (b.N <= 1) {
+    NodeBuffer node;
+    std::vector<uint8_t> key(std::size_t(K), 0);
+    int32_t record = 0;
+    if (b.N == 1) {
+      int32_t remembered = DataRecNo();
+      if (remembered != 1) DataGO(1);
+      std::string text = keyFunction();
+      if (text.size() > 255) text.resize(255);
+      text = soundex ? SoundexCode(text) : descending ? ComplementKey(text) : text;
+      if (int(text.size()) != K) {
+        Fail(216, KeyLengthText(K, text) + cp437("Datensatz 1 ") + name + " [Index_On]");
+      }
+      if (K > 0) std::memcpy(key.data(), text.data(), std::size_t(K));
+      record = 1;
+      if (remembered != 1) DataGO(remembered);
+    }
+    MakeNode(node, record, 1, 0, 0, 0, key.data(), K);
+    rc = platform::WriteAt(b.file, uint64_t(b.R), node.bytes, std::size_t(b.R));
+    if (rc != 0) Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + name);
+    header.firstRecord = header.lastRecord = record;
+  } else {
+    int32_t remembered = DataRecNo();
+    registry.IndexBuildRunning = true;
+    SortAndWrite(header.firstRecord, header.lastRecord);
+    registry.IndexBuildRunning = false;
+    DataGO(remembered);
+  }
+  WriteHeader(header);
+  rc = platform::CloseFile(b.file);
+  if (rc != 0) Fail(uint16_t(rc), cp437("Fehler beim Schließen der Indexdatei: ") + name);
+  ReleaseMemory();
+  b.active = false;
+}
+
+}  // namespace
+
+void AbandonBuild() {
+  Build& b = build;
+  if (!b.active) return;
+  registry.IndexBuildRunning = false;
+  CloseTemp();
+  if (b.file.fd >= 0) platform::CloseFile(b.file);
+  if (b.fileCreated) platform::EraseFile(b.fileName);
+  ReleaseMemory();
+  b.active = false;
+}
+
+void MakeIndex(KeyFunction keyFunction, const std::string& fileName) {
+  Guarded([&] {
+    try {
+      MakeSteps(keyFunction, fileName);
+    } catch (...) {
+      AbandonBuild();
+      throw;
+    }
+  });
+}
+
+void Index_On(KeyFunction keyFunction, const std::string& fileName) {
+  Guarded([&] {
+    CloseIndexes();
+    if (Slot(1).c) Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen (L1705).");
+    MakeIndex(keyFunction, fileName);
+    if (errors.ErrorCode == 0) SET_INDEX_TO(keyFunction, fileName, 1);
+  });
+}
+
+void ShowIndexProgress() {
+  state.ShowIndexProgress = true;
+}
+
+}  // namespace idx

@@ -1,0 +1,454 @@
+// Opening, caching and closing index files; reading nodes; the layer's start,
+// its exit handler and the recovery point of its public operations.
+#include <sys/mman.h>
+
+#include <new>
+
+#include "index/internal.h"
+#include "platform/system.h"
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/runtime.h"
+
+namespace idx {
+
+IndexState state;
+const char* const kTempSortFileName = "843~~567.$$$";
+
+using runtime::errors;
+using runtime::registry;
+
+// --- Failures and the data-file layer.
+
+void Fail(uint16_t code, const std::string& text) {
+  runtime::RaiseError(code, text);
+  throw Abandon{};
+}
+
+void CheckDataError() {
+  if (errors.ErrorCode != 0) throw Abandon{};
+}
+
+int32_t DataRecNo() {
+  return registry.DataLayerPresent && registry.data.RecNo ? registry.data.RecNo() : 0;
+}
+int32_t DataRecCount() {
+  return registry.DataLayerPresent && registry.data.RecCount ? registry.data.RecCount() : 0;
+}
+void DataGO(int32_t recno) {
+  if (!registry.DataLayerPresent || !registry.data.GO) return;
+  registry.data.GO(recno);
+  CheckDataError();
+}
+std::string DataDbfName() {
+  return registry.DataLayerPresent && registry.data.DbfName ? registry.data.DbfName()
+                                                            : std::string();
+}
+bool DataRecordVisible() {
+  return !registry.DataLayerPresent || !registry.data.RecordVisible ||
+         registry.data.RecordVisible();
+}
+void DataSpinnerStep() {
+  if (registry.DataLayerPresent && registry.data.SpinnerStep) registry.data.SpinnerStep();
+}
+
+// --- Slots and nodes.
+
+Ix Slot(int order) {
+  int area = registry.CurrentArea;
+  if (area < 1 || area > kAreas || order < 1 || order > kOrders) return Ix{nullptr, area, order};
+  return Ix{state.table[area][order], area, order};
+}
+
+IndexControl* Control(int order) {
+  return Slot(order).c;
+}
+
+std::string IndexFileName(int order) {
+  IndexControl* c = Control(order);
+  return c ? c->fileName : std::string();
+}
+
+const NodeBuffer& Current(const Ix& ix) {
+  return *ix.c->currentNode;
+}
+
+void Damaged(const IndexControl& c) {
+  Fail(222, cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
+                cp437("Ungültige Verknüpfung der Knoten in ") + c.fileName);
+}
+
+void ReadNode(int area, int order, int32_t node, NodeBuffer& buffer) {
+  IndexControl* c = (area >= 1 && area <= kAreas && order >= 1 && order <= kOrders)
+                        ? state.table[area][order]
+                        : nullptr;
+  if (!c) return;
+  ++state.nodeReads;
+  const std::string text = "Fehler beim Lesen der Indexdatei: " + c->fileName;
+  auto size = static_cast<std::size_t>(c->recordSize);
+  if (size > sizeof buffer.bytes) size = sizeof buffer.bytes;
+  uint64_t offset = uint64_t(node) * uint64_t(c->recordSize);
+  if (c->mapping) {
+    if (offset + size > c->mappingSize) Fail(100, text);
+    std::memcpy(buffer.bytes, c->mapping + offset, size);
+    return;
+  }
+  std::size_t got = 0;
+  int rc = platform::ReadAt(c->file, offset, buffer.bytes, size, &got);
+  if (rc != 0) Fail(uint16_t(rc), text);
+  if (got < size) Fail(100, text);
+}
+
+namespace {
+
+// A node read from the file must be the node asked for and its fields must
+// stay inside the tree; anything else is a damaged file.
+bool NodeSound(const IndexControl& c, const NodeBuffer& n, int32_t number) {
+  int32_t limit = NodeLimit(c);
+  int32_t record = NodeRecord(n);
+  bool recordOk =
+      c.header.recordCount > 0 ? record >= 1 && record <= c.header.recordCount : record == 0;
+  auto link = [limit](int32_t v) { return v >= 0 && v <= limit; };
+  return NodeNumber(n) == number && NodeKeyLength(n) == c.keyLength && recordOk &&
+         link(NodeRight(n)) && link(NodeLeft(n)) && link(NodeParent(n)) &&
+         (number != 1 || NodeParent(n) == 0);
+}
+
+}  // namespace
+
+void Load(const Ix& ix, int32_t node) {
+  ++state.nodeLoads;
+  IndexControl& c = *ix.c;
+  if (node == kEndNode) {
+    NodeBuffer* work = state.areas[ix.area].workNode;
+    if (!work) {
+      // Only the master index has an end position; any other order keeps
+      // one in its own buffer.
+      work = &c.ownNode;
+      MakeNode(*work, 0, kEndNode, 0, 0, 0, nullptr, 0);
+    }
+    c.currentNode = work;
+    return;
+  }
+  if (node == 0) {
+    Fail(254, cp437("Ungültige Knotennummer (0) im DBF Arbeitsbereich ") + Decimal(ix.area) +
+                  ", Order " + Decimal(ix.order) + " " + c.fileName);
+  }
+  if (node < 0 || node > NodeLimit(c)) Damaged(c);
+  NodeBuffer* cache = ix.order == 1 ? state.areas[ix.area].nodeCache : nullptr;
+  if (cache && node <= kCacheSlots) {
+    NodeBuffer& slot = cache[node - 1];
+    if (NodeNumber(slot) == 0) {
+      ReadNode(ix.area, ix.order, node, slot);
+      if (!NodeSound(c, slot, node)) {
+        PutLong(slot.bytes + kNodeNumber, 0);  // not loaded after all
+        Damaged(c);
+      }
+    }
+    c.currentNode = &slot;
+    return;
+  }
+  ReadNode(ix.area, ix.order, node, c.ownNode);
+  c.currentNode = &c.ownNode;
+  if (!NodeSound(c, c.ownNode, node)) Damaged(c);
+}
+
+void LoadNode(int32_t node, int order) {
+  Guarded([&] {
+    Ix ix = Slot(order);
+    if (ix.c) Load(ix, node);
+  });
+}
+
+void SetEndPosition(const Ix& ix, int32_t parent) {
+  Load(ix, kEndNode);
+  MakeNode(*ix.c->currentNode, 0, kEndNode, 0, 0, parent, nullptr, 0);
+  ix.c->walk = 0;
+}
+
+// --- Releasing a slot.
+
+namespace {
+
+void Unmap(IndexControl& c) {
+  if (c.mapping) munmap(const_cast<uint8_t*>(c.mapping), c.mappingSize);
+  c.mapping = nullptr;
+  c.mappingSize = 0;
+}
+
+void MapFile(IndexControl& c) {
+  uint64_t size = 0;
+  if (!state.UseMapping || platform::FileSize(c.file, &size) != 0 || size == 0) return;
+  void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, c.file.fd, 0);
+  if (p == MAP_FAILED) return;
+  c.mapping = static_cast<const uint8_t*>(p);
+  c.mappingSize = size;
+}
+
+// Frees the slot's buffers and the control, closes its file; returns the
+// platform's result of closing (0 when no file was open).
+int ReleaseSlot(int area, int order) {
+  IndexControl* c = state.table[area][order];
+  if (!c) return 0;
+  if (c->savedKey) platform::FreeMem(c->savedKey, std::size_t(c->keyLength) + 1);
+  if (order == 1) {
+    AreaNodes& nodes = state.areas[area];
+    if (nodes.nodeCache) platform::FreeMem(nodes.nodeCache, kCacheBytes);
+    if (nodes.workNode) platform::FreeMem(nodes.workNode, sizeof(NodeBuffer));
+    nodes = AreaNodes{};
+  }
+  Unmap(*c);
+  int rc = c->file.fd >= 0 ? platform::CloseFile(c->file) : 0;
+  c->~IndexControl();
+  platform::FreeMem(c, sizeof(IndexControl));
+  state.table[area][order] = nullptr;
+  return rc;
+}
+
+void ExitHandler() {
+  AbandonBuild();
+  uint8_t saved = registry.CurrentArea;
+  for (int area = 1; area <= kIndexAreas; ++area) {
+    registry.CurrentArea = uint8_t(area);
+    CloseIndexes();
+  }
+  registry.CurrentArea = saved;
+}
+
+}  // namespace
+
+void CloseIndex(int area, int order) {
+  Guarded([&] {
+    if (area < 1 || area > kAreas || order < 1 || order > kOrders) return;
+    IndexControl* c = state.table[area][order];
+    if (!c) return;
+    std::string name = c->fileName;
+    int rc = ReleaseSlot(area, order);
+    if (rc != 0) Fail(uint16_t(rc), cp437("Fehler beim Schließen der Indexdatei: ") + name);
+  });
+}
+
+void CloseIndexes() {
+  PublicOperation op;
+  bool savedHalt = errors.HaltOnError;
+  errors.HaltOnError = false;
+  errors.ErrorCode = 0;
+  int area = registry.CurrentArea;
+  // A file that fails to close must not keep the others open; the failure
+  // stays in ErrorCode (a later successful close does not clear it).
+  for (int order = 1; order <= kOrders; ++order) {
+    try {
+      CloseIndex(area, order);
+    } catch (const Abandon&) {
+    }
+  }
+  errors.HaltOnError = savedHalt;
+}
+
+// --- Opening.
+
+void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int order) {
+  Guarded([&] {
+    errors.ErrorCode = 0;
+    if (order < 1 || order > kOrders) {
+      Fail(220, cp437("Indexdatei-Anordnungsparameter außer Reichweite [Set_Index_To(<>,") +
+                    fileName + "," + Decimal(order) + ")]");
+    }
+    if (Slot(order).c) {
+      CloseIndex(registry.CurrentArea, order);
+      if (errors.ErrorCode != 0) throw Abandon{};
+    }
+    if (Blank(fileName)) return;
+    std::string name = UpperCase(fileName);
+    bool cache = !TakeOption(name, " NOCACHE");
+    bool soundex = TakeOption(name, " SOUNDEX");
+    bool descending = TakeOption(name, " DESCENDING");
+    auto first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string()
+                                      : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    std::string where = " [SET_INDEX_TO(<>," + name + "," + Decimal(order) + ")]";
+    if (!keyFunction) {
+      Fail(220, cp437("Versuch die Indexdatei mit NIL-Zeiger zu öffnen.") + where);
+    }
+    std::string dbfName = DataDbfName();
+    if (dbfName.empty()) {
+      Fail(215, cp437("Versuch die Indexdatei ") + name +
+                    cp437(" ohne offene DBF Datei zu öffnen.") + where);
+    }
+    OpenIndexFile(keyFunction, name, order, cache, soundex, descending);
+    if (errors.ErrorCode == 0 && Slot(order).c) SaveKeys();
+  });
+}
+
+namespace {
+
+void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order, bool cache,
+               bool soundex, bool descending) {
+  const int area = registry.CurrentArea;
+  if (area < 1 || area > kIndexAreas || order < 1 || order > kOrders) return;
+  // The name is completed before it is expanded, so that a long directory
+  // does not cut the extension off.
+  const std::string name = platform::ExpandPath(runtime::DefaultExt(requested, "IND"));
+  const std::string upper = UpperCase(name);
+
+  for (int a = 1; a <= kIndexAreas; ++a) {
+    for (int o = 1; o <= kOrders; ++o) {
+      IndexControl* other = state.table[a][o];
+      if (!other || (a == area && o == order) || UpperCase(other->fileName) != upper) continue;
+      std::string thisDbf = DataDbfName();
+      registry.CurrentArea = uint8_t(a);
+      std::string otherDbf = DataDbfName();
+      registry.CurrentArea = uint8_t(area);
+      Fail(220, cp437("Indexdatei bereits geöffnet: ") + name + cp437(" für ") + otherDbf + "\n\r" +
+                    cp437("Versuch Indexdatei gleichen Namens zu öffnen für ") + thisDbf +
+                    ". [Index_On]");
+    }
+  }
+  if (state.table[area][order]) {
+    Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen L:1145.");
+  }
+
+  const std::string cannotOpen = cp437("Unfähig die Indexdatei: ") + name + cp437(" zu öffnen");
+  const std::string closeFailed = cp437("Fehler beim Schließen der Indexdatei: ") + name;
+  const std::string readFailed = "Fehler beim Lesen der Indexdatei: " + name;
+  const std::string noMemory = "Zu wenig Speicher zum Öffnen der Indexdatei: " + name;
+  {
+    platform::File probe;
+    int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, probe);
+    if (rc != 0) Fail(uint16_t(rc), cannotOpen);
+    rc = platform::CloseFile(probe);
+    if (rc != 0) Fail(uint16_t(rc), closeFailed);
+  }
+
+  if (platform::MaxAvail() <= std::size_t(kControlBytes)) Fail(217, noMemory);
+  void* block = platform::GetMem(sizeof(IndexControl));
+  if (!block) Fail(217, noMemory);
+  IndexControl* c = new (block) IndexControl;
+  c->fileName = name;
+  state.table[area][order] = c;
+
+  try {
+    if (order == 1) {
+      if (platform::MaxAvail() <= sizeof(NodeBuffer)) Fail(217, noMemory);
+      if (state.areas[area].nodeCache) {
+        Fail(254, "Interner Fehler: Cache bereits zugewiesen  (L1275).");
+      }
+      auto* work = static_cast<NodeBuffer*>(platform::GetMem(sizeof(NodeBuffer)));
+      if (!work) Fail(217, noMemory);
+      std::memset(work, 0, sizeof(NodeBuffer));
+      state.areas[area].workNode = work;
+      if (cache && platform::MaxAvail() > std::size_t(kCacheBytes)) {
+        auto* nodes = static_cast<NodeBuffer*>(platform::GetMem(kCacheBytes));
+        if (nodes) std::memset(nodes, 0, kCacheBytes);
+        state.areas[area].nodeCache = nodes;
+      }
+    }
+    c->soundex = soundex;
+    c->descending = descending;
+
+    uint8_t headerBytes[kHeaderSize] = {};
+    {
+      platform::File f;
+      int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, f);
+      if (rc != 0) Fail(uint16_t(rc), cannotOpen);
+      std::size_t got = 0;
+      rc = platform::ReadAt(f, 0, headerBytes, kHeaderSize, &got);
+      if (rc == 0 && got < std::size_t(kHeaderSize)) rc = 100;
+      if (rc != 0) {
+        platform::CloseFile(f);
+        Fail(uint16_t(rc), readFailed);
+      }
+      rc = platform::CloseFile(f);
+      if (rc != 0) Fail(uint16_t(rc), closeFailed);
+    }
+    c->recordSize = headerBytes[kHeaderKeyLength] + kNodeFieldsSize;
+
+    c->keyFunction = keyFunction;
+    int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, c->file);
+    if (rc != 0) Fail(uint16_t(rc), "Fehler beim " + cp437("Öffnen der Indexdatei: ") + name);
+    std::size_t got = 0;
+    rc = platform::ReadAt(c->file, 0, c->ownNode.bytes, kHeaderSize, &got);
+    if (rc == 0 && got < std::size_t(kHeaderSize)) rc = 100;
+    if (rc != 0) Fail(uint16_t(rc), readFailed);
+    c->header = DecodeHeader(c->ownNode.bytes);
+    c->bofFlag = c->header.firstRecord == 0;
+    c->eofFlag = c->header.lastRecord == 0;
+    c->keyLength = c->header.keyLength;
+
+    if (platform::MaxAvail() <= std::size_t(c->keyLength) + 1) Fail(217, noMemory);
+    c->savedKey = static_cast<uint8_t*>(platform::GetMem(std::size_t(c->keyLength) + 1));
+    if (!c->savedKey) Fail(217, noMemory);
+    c->savedKey[0] = 0;
+
+    if (c->header.signature != kIndexSignature) Fail(223, "Inkorrekte Indexversion: " + name);
+    // Nodes of longer keys would not fit the node buffers.
+    if (c->keyLength > kMaxKeyLength || c->header.recordCount < 0) Damaged(*c);
+    c->currentNode = &c->ownNode;
+    std::string dbfName = DataDbfName();
+    int32_t recCount = DataRecCount();
+    if (c->header.recordCount != recCount) {
+      Fail(222, cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
+                    cp437("Unstimmigkeit beim Datensatz-Zählen zwischen ") + name + " und " +
+                    dbfName);
+    }
+    MapFile(*c);
+
+    Ix ix{c, area, order};
+    std::string key = MakeKeyOf(ix);
+    if (key.size() != c->keyLength) {
+      Fail(216, KeyLengthText(c->keyLength, key) + name + " [Set_Index_To]");
+    }
+    if (recCount == 0) {
+      Load(ix, 1);
+    } else {
+      int32_t record = FirstOf(ix);
+      if (order == 1) {
+        DataGO(record);
+        while (!DataRecordVisible() && !c->eofFlag) {
+          record = NextOf(ix);
+          DataGO(record);
+        }
+      }
+    }
+    SaveKeyOf(ix, MakeKeyOf(ix));
+  } catch (...) {
+    // The exit handler may already have closed everything (a halt).
+    if (state.table[area][order] == c) ReleaseSlot(area, order);
+    throw;
+  }
+}
+
+}  // namespace
+
+void OpenIndexFile(KeyFunction keyFunction, std::string fileName, int order, bool cache,
+                   bool soundex, bool descending) {
+  Guarded([&] { OpenSteps(keyFunction, fileName, order, cache, soundex, descending); });
+}
+
+// --- Start.
+
+void Start() {
+  for (int area = 1; area <= kAreas; ++area) {
+    for (int order = 1; order <= kOrders; ++order) ReleaseSlot(area, order);
+  }
+  bool keepMapping = state.UseMapping;
+  state = IndexState{};
+  state.UseMapping = keepMapping;
+  platform::AddExitHandler(ExitHandler);
+  runtime::IndexHooks& h = registry.index;
+  h.IndexActive = IndexActive;
+  h.IndexFirst = IndexFirst;
+  h.IndexLast = IndexLast;
+  h.IndexNext = IndexNext;
+  h.IndexPrev = IndexPrev;
+  h.IndexEof = IndexEof;
+  h.SetIndexBof = SetIndexBof;
+  h.SetIndexEof = SetIndexEof;
+  h.IndexSync = IndexSync;
+  h.SaveKeys = SaveKeys;
+  h.CloseIndexes = CloseIndexes;
+  h.Found = &state.Found;
+  registry.IndexLayerPresent = true;
+}
+
+}  // namespace idx
