@@ -1,0 +1,118 @@
+// The files vorelis-import writes, opened by the program's own data-file
+// layer with the record buffers of the application.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dbf/dbf.h"
+#include "platform/console.h"
+#include "platform/system.h"
+#include "runtime/errors.h"
+#include "runtime/language.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTool = VORELIS_BINARY_DIR "/tools/vorelis-import";
+const std::string kSource = VORELIS_SOURCE_DIR;
+
+int CountLines(const std::string& path) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+// Text slot of a typed buffer: a length byte, then room characters.
+std::string Slot(const uint8_t* at) {
+  return std::string(reinterpret_cast<const char*>(at + 1), at[0]);
+}
+
+class DbfLayerReadsImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kTool)) GTEST_SKIP() << "vorelis-import is not built";
+    std::string pattern = (fs::temp_directory_path() / "vorelis-import-dbf-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::string cmd = "'" + kTool + "' --dir '" + dir_.string() + "' '" + kSource +
+                      "/demo/substances.csv' '" + kSource + "/demo/names.csv'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    saved_ = fs::current_path();
+    fs::current_path(dir_);
+    platform::SetHaltThrows(true);
+    platform::ClearExitHandlers();
+    platform::StartConsole(platform::kTestConsole);
+    runtime::Start();
+    dbf::Start();
+    runtime::errors.HaltOnError = false;
+    runtime::lang.DateFormat = 5;
+    runtime::lang.Century = false;
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    dbf::CloseDatabases();
+    platform::ClearExitHandlers();
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, saved_;
+};
+
+TEST_F(DbfLayerReadsImport, BothFilesOpenWithTheApplicationsBuffersInCasOrder) {
+  uint8_t chst[273], chtr[74];
+  dbf::Select(1);
+  dbf::USE("CHST.DBF", chst, sizeof chst);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  dbf::Select(2);
+  dbf::USE("CHTR.DBF", chtr, sizeof chtr);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+
+  std::time_t now = std::time(nullptr);
+  std::tm today = *std::localtime(&now);
+  char date[40];
+  std::snprintf(date, sizeof date, "%02d.%02d.%02d", today.tm_mday, today.tm_mon + 1,
+                today.tm_year % 100);
+  EXPECT_EQ(dbf::LUpdate(), date);
+  EXPECT_EQ(dbf::RecCount(), CountLines(kSource + "/demo/names.csv") - 1);
+
+  std::string previous;
+  bool ethanol_named = false;
+  for (dbf::GoTop(); !dbf::dEOF(); dbf::SKIP(1)) {
+    std::string cas = Slot(chtr + 1);
+    ASSERT_EQ(cas.size(), 11u);
+    EXPECT_LE(previous, cas);
+    previous = cas;
+    ethanol_named |= cas == "    64-17-5" && Slot(chtr + 13) == "Weingeist" + std::string(51, ' ');
+  }
+  EXPECT_TRUE(ethanol_named);
+
+  dbf::Select(1);
+  EXPECT_EQ(dbf::RecCount(), CountLines(kSource + "/demo/substances.csv") - 1);
+  previous.clear();
+  bool ethanol = false;
+  for (dbf::GoTop(); !dbf::dEOF(); dbf::SKIP(1)) {
+    std::string cas = Slot(chst + 1);
+    EXPECT_LT(previous, cas);
+    previous = cas;
+    if (cas != "    64-17-5") continue;
+    ethanol = true;
+    EXPECT_EQ(Slot(chst + 13), "C2 H6 O" + std::string(13, ' '));
+    EXPECT_NEAR(dbf::LoadReal6(chst + 34), 46.07, 1e-9);
+    EXPECT_EQ(Slot(chst + 40), "-114,1  ");
+    EXPECT_EQ(Slot(chst + 49), "78,3    ");
+    EXPECT_EQ(Slot(chst + 58), "0,789 ");
+  }
+  EXPECT_TRUE(ethanol);
+  EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+}
+
+}  // namespace
