@@ -376,7 +376,9 @@ TEST_P(BadHeaders, AreRefused) {
   uint8_t buffer[kSize];
   dbf::USE("bad", buffer, kSize);
   EXPECT_EQ(Code(), GetParam().code) << GetParam().what;
-  if (GetParam().code == 210) EXPECT_EQ(Text(), Full("BAD.DBF") + " ist keine dBASE Datei.");
+  if (GetParam().code == 210) {
+    EXPECT_EQ(Text(), Full("BAD.DBF") + " ist keine dBASE Datei.");
+  }
   EXPECT_EQ(dbf::CurrentWorkArea(), nullptr);
 }
 

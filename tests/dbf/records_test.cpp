@@ -35,8 +35,9 @@ TEST(Real6, EncodesKnownValues) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Bytes(dbf::ToReal6(c.value)), c.bytes) << c.value;
-    if (c.value != 0.1 && c.value != 46.069)
+    if (c.value != 0.1 && c.value != 46.069) {
       EXPECT_EQ(dbf::FromReal6(dbf::ToReal6(c.value)), c.value);
+    }
   }
 }
 
