@@ -311,7 +311,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
   const std::string cannotOpen = cp437("Unfähig die Indexdatei: ") + name + cp437(" zu öffnen");
   const std::string closeFailed = cp437("Fehler beim Schließen der Indexdatei: ") + name;
   const std::string readFailed = "Fehler beim Lesen der Indexdatei: " + name;
-  const std::string noMemory = "Zu wenig Speicher zum Öffnen der Indexdatei: " + name;
+  const std::string noMemory = cp437("Zu wenig Speicher zum Öffnen der Indexdatei: ") + name;
   {
     platform::File probe;
     int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, probe);

@@ -244,8 +244,8 @@ void FIND(const std::string& key) {
     if (dbfName.empty()) Fail(215, "[FIND]");
     Ix ix = Slot(1);
     if (!ix.c) {
-      Fail(221,
-           "Indexdatei nicht geöffnet. beim Suchen von \"" + key + "\" in " + dbfName + " [FIND]");
+      Fail(221, cp437("Indexdatei nicht geöffnet. beim Suchen von \"") + key + "\" in " + dbfName +
+                    " [FIND]");
     }
     state.Found = false;
     if (key.empty() || DataRecCount() == 0) return;
@@ -260,7 +260,7 @@ bool IndexActive() {
 int32_t IndexFirst() {
   return Guarded(int32_t(0), [] {
     Ix ix = Slot(1);
-    if (!ix.c) Fail(221, "Indexdatei nicht geöffnet. [GoTop/FindFirstRec]");
+    if (!ix.c) Fail(221, cp437("Indexdatei nicht geöffnet. [GoTop/FindFirstRec]"));
     return FirstOf(ix);
   });
 }
@@ -268,7 +268,7 @@ int32_t IndexFirst() {
 int32_t IndexLast() {
   return Guarded(int32_t(0), [] {
     Ix ix = Slot(1);
-    if (!ix.c) Fail(221, "Indexdatei nicht geöffnet. [GoBottom/FindLastRec]");
+    if (!ix.c) Fail(221, cp437("Indexdatei nicht geöffnet. [GoBottom/FindLastRec]"));
     return LastOf(ix);
   });
 }

@@ -13,6 +13,7 @@
 
 #include "dbf/dbf_fixture.h"
 #include "index/index.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
