@@ -1,0 +1,408 @@
+// The real terminal: ncursesw shows the 80 x 25 cells of VideoMemory at the
+// top-left of the terminal and reads the keyboard. The terminal runs raw,
+// without flow control, so ^S, ^Q and ^C reach the program; it is restored at
+// the end, on SIGTERM, SIGHUP and SIGINT, and before a fatal signal ends the
+// process.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/terminal_keys.h"
+#include "platform/video.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kFrameMs = 20;         // at most about 50 frames a second
+constexpr int kLongestWaitMs = 250;  // a pending signal is seen at least this often
+constexpr int kSignalGraceSeconds = 2;
+
+enum class ColourMode { Sixteen, EightWithBold, Monochrome };
+
+struct TerminalState {
+  bool started = false;
+  SCREEN* screen = nullptr;
+  int ttyFd = -1;
+  termios original = {};
+  ColourMode colours = ColourMode::Monochrome;
+  // What the terminal shows now: the cells, the cursor and its visibility.
+  uint8_t shown[kVideoBytes] = {};
+  bool shownValid = false;
+  int shownColumn = -1, shownRow = -1, shownVisible = -1;
+  bool tooSmall = false;
+  bool framePending = false;  // a presentation was deferred by the frame limit
+  int64_t lastFrameMs = -kFrameMs;
+  int quietReads = 0;  // waits that returned at once without input
+  bool haltRequested = false;
+  // Written by the signal handlers, which may only use async-signal-safe calls.
+  char restoreSequence[512] = {};
+  std::size_t restoreLength = 0;
+};
+TerminalState term;
+volatile sig_atomic_t pendingSignal = 0;
+
+// --- Restoring the terminal from a signal handler: precomputed bytes and the
+// saved terminal modes, written with async-signal-safe calls only.
+void AppendCapability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  for (; *s; ++s) {
+    if (s[0] == '$' && s[1] == '<') {  // padding, meaningless here
+      while (*s && *s != '>') ++s;
+      if (!*s) break;
+      continue;
+    }
+    if (term.restoreLength + 1 < sizeof term.restoreSequence) {
+      term.restoreSequence[term.restoreLength++] = *s;
+    }
+  }
+}
+
+void BuildRestoreSequence() {
+  term.restoreLength = 0;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(name);
+}
+
+void RestoreFromSignal() {
+  if (term.restoreLength > 0) {
+    ssize_t ignored = write(term.ttyFd, term.restoreSequence, term.restoreLength);
+    (void)ignored;
+  }
+  tcsetattr(term.ttyFd, TCSANOW, &term.original);
+}
+
+void OnTerminationSignal(int sig) {
+  if (pendingSignal == 0) {
+    // The program halts at its next look at the keyboard or the screen; if
+    // it is too busy to get there, the alarm restores the terminal and ends it.
+    pendingSignal = sig;
+    alarm(kSignalGraceSeconds);
+    return;
+  }
+  RestoreFromSignal();
+  _exit(128 + pendingSignal);
+}
+
+void OnGraceExpired(int) {
+  RestoreFromSignal();
+  _exit(128 + pendingSignal);
+}
+
+void OnFatalSignal(int sig) {
+  RestoreFromSignal();
+  // SA_RESETHAND has put back the default action: the signal, raised again,
+  // ends the process with its usual status once this handler returns.
+  raise(sig);
+}
+
+const int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+void InstallSignalHandlers() {
+  struct sigaction sa = {};
+  sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a wait for input returns, so the pending signal is seen.
+  sa.sa_handler = OnTerminationSignal;
+  for (int sig : kTerminationSignals) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnGraceExpired;
+  sigaction(SIGALRM, &sa, nullptr);
+  sa.sa_handler = OnFatalSignal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+}
+
+void RemoveSignalHandlers() {
+  alarm(0);
+  struct sigaction sa = {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = SIG_DFL;
+  for (int sig : kTerminationSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  sigaction(SIGALRM, &sa, nullptr);
+}
+
+// A termination signal ends the program through the exit chain, from a
+// point where the program looks at the keyboard or the screen.
+void HaltOnPendingSignal() {
+  if (pendingSignal == 0 || term.haltRequested) return;
+  term.haltRequested = true;
+  Halt(128 + pendingSignal);
+}
+
+// --- Colours. PC colour numbers (blue 1, red 4) in the terminal's order (red
+// 1, blue 4).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Eight colours: 64 pairs, with pair 0 (which cannot be redefined) as the
+// light grey on black that the program shows most.
+short EightColourPair(int fg, int bg) {
+  int index = bg * 8 + fg;
+  if (index == 7) return 0;
+  return static_cast<short>(index < 7 ? index + 1 : index);
+}
+
+void SetUpColours() {
+  term.colours = ColourMode::Monochrome;
+  if (!has_colors() || start_color() != OK) return;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    term.colours = ColourMode::Sixteen;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) {
+        short bright = fg >= 8 ? 8 : 0;
+        init_pair(static_cast<short>(bg * 16 + fg + 1), kCursesColour[fg & 7] + bright,
+                  kCursesColour[bg]);
+      }
+    }
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    term.colours = ColourMode::EightWithBold;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 8; ++fg) {
+        short pair = EightColourPair(fg, bg);
+        if (pair != 0) init_pair(pair, kCursesColour[fg], kCursesColour[bg]);
+      }
+    }
+  }
+}
+
+void CellLook(uint8_t attr, attr_t& attrs, short& pair) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  pair = 0;
+  switch (term.colours) {
+    case ColourMode::Sixteen:
+      pair = static_cast<short>(bg * 16 + fg + 1);
+      break;
+    case ColourMode::EightWithBold:
+      pair = EightColourPair(fg & 7, bg);
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+    case ColourMode::Monochrome:
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+  }
+}
+
+// --- Drawing.
+void DrawCell(int row, int column, const uint8_t* cell) {
+  wchar_t text[2] = {static_cast<wchar_t>(CellGlyph(cell[0])), 0};
+  attr_t attrs;
+  short pair;
+  CellLook(cell[1], attrs, pair);
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  // The bottom-right cell cannot move the cursor on; the cell is written.
+  mvwadd_wch(stdscr, row, column, &cc);
+}
+
+void ShowSizeNotice() {
+  werase(stdscr);
+  wattrset(stdscr, A_NORMAL);
+  std::string notice = "VORELIS braucht ein Terminal von mindestens " + std::to_string(kColumns) +
+                       " x " + std::to_string(kScreenRows) + " Zeichen (jetzt " +
+                       std::to_string(COLS) + " x " + std::to_string(LINES) + ").";
+  mvwaddnstr(stdscr, 0, 0, notice.c_str(), -1);
+  curs_set(0);
+  term.shownVisible = 0;
+  wrefresh(stdscr);
+}
+
+void DrawFrame() {
+  term.lastFrameMs = MonotonicMs();
+  term.framePending = false;
+  if (LINES < kScreenRows || COLS < kColumns) {
+    // The notice stays until the terminal is large enough; then all is repainted.
+    if (!term.tooSmall || !term.shownValid) ShowSizeNotice();
+    term.tooSmall = true;
+    term.shownValid = true;
+    return;
+  }
+  if (term.tooSmall) {
+    term.tooSmall = false;
+    term.shownValid = false;
+    werase(stdscr);
+  }
+  bool changed = false;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      int at = (row * kColumns + column) * 2;
+      const uint8_t* cell = video.cells + at;
+      if (term.shownValid && term.shown[at] == cell[0] && term.shown[at + 1] == cell[1]) continue;
+      DrawCell(row, column, cell);
+      term.shown[at] = cell[0];
+      term.shown[at + 1] = cell[1];
+      changed = true;
+    }
+  }
+  term.shownValid = true;
+  int column = video.cursorColumn < 0           ? 0
+               : video.cursorColumn >= kColumns ? kColumns - 1
+                                                : video.cursorColumn;
+  int row = video.cursorRow < 0              ? 0
+            : video.cursorRow >= kScreenRows ? kScreenRows - 1
+                                             : video.cursorRow;
+  // Bit 5 of the start line switches the cursor off, as on the video adapter.
+  int visible = (video.cursorShape & 0x2000) ? 0 : 1;
+  if (!changed && column == term.shownColumn && row == term.shownRow &&
+      visible == term.shownVisible) {
+    return;
+  }
+  if (visible != term.shownVisible) curs_set(visible);
+  wmove(stdscr, row, column);
+  wrefresh(stdscr);
+  term.shownColumn = column;
+  term.shownRow = row;
+  term.shownVisible = visible;
+}
+
+void Repaint() {
+  term.shownValid = false;
+  clearok(stdscr, TRUE);
+  DrawFrame();
+}
+
+// The program's texts are CP437 and the terminal speaks UTF-8: a locale
+// without UTF-8 character handling gets the C.UTF-8 one for characters only.
+void SelectUtf8Characters() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+void NoFlowControl() {
+  termios modes = {};
+  if (tcgetattr(term.ttyFd, &modes) != 0) return;
+  modes.c_iflag &= ~(IXON | IXOFF | IXANY);
+  tcsetattr(term.ttyFd, TCSANOW, &modes);
+  def_prog_mode();
+}
+
+void PrintKeptLines() {
+  if (keptLines.fromRow0 > keptLines.toRow0) return;
+  std::string text;
+  for (int row = keptLines.fromRow0; row <= keptLines.toRow0 && row < kScreenRows; ++row) {
+    if (row < 0) continue;
+    std::string line;
+    for (int column = 0; column < kColumns; ++column) {
+      AppendUtf8(line, CellGlyph(video.cells[(row * kColumns + column) * 2]));
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  keptLines = {};
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// --- The backend's procedures.
+void TerminalStart() {
+  if (term.started) return;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("vorelis: Ein- und Ausgabe müssen ein Terminal sein.\n", stderr);
+    std::exit(1);
+  }
+  SelectUtf8Characters();
+  term.ttyFd = STDOUT_FILENO;
+  tcgetattr(term.ttyFd, &term.original);
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (term.screen == nullptr) {
+    const char* name = std::getenv("TERM");
+    std::fprintf(stderr, "vorelis: unbekannter Terminaltyp \"%s\".\n", name ? name : "");
+    std::exit(1);
+  }
+  set_term(term.screen);
+  SetUpTerminalKeys();
+  NoFlowControl();
+  SetUpColours();
+  BuildRestoreSequence();
+  pendingSignal = 0;
+  term.haltRequested = false;
+  term.quietReads = 0;
+  InstallSignalHandlers();
+  term.started = true;
+  term.shownValid = false;
+  term.tooSmall = false;
+  term.shownColumn = term.shownRow = term.shownVisible = -1;
+  term.framePending = false;
+  term.lastFrameMs = MonotonicMs() - kFrameMs;
+}
+
+void TerminalStop() {
+  if (!term.started) return;
+  term.started = false;
+  RemoveSignalHandlers();
+  endwin();
+  tcsetattr(term.ttyFd, TCSANOW, &term.original);
+  delscreen(term.screen);
+  term.screen = nullptr;
+  PrintKeptLines();
+}
+
+void TerminalPresent() {
+  if (!term.started) return;
+  HaltOnPendingSignal();
+  if (MonotonicMs() - term.lastFrameMs < kFrameMs) {
+    term.framePending = true;
+    return;
+  }
+  DrawFrame();
+}
+
+void TerminalPollKeys(int timeoutMs) {
+  if (!term.started) return;
+  HaltOnPendingSignal();
+  if (term.framePending) {
+    int64_t due = term.lastFrameMs + kFrameMs - MonotonicMs();
+    if (due <= 0) {
+      DrawFrame();
+    } else if (timeoutMs < 0 || timeoutMs > due) {
+      // Wait no longer than the deferred frame may stay unseen.
+      timeoutMs = static_cast<int>(due);
+    }
+  }
+  if (timeoutMs < 0 || timeoutMs > kLongestWaitMs) timeoutMs = kLongestWaitMs;
+  int64_t before = MonotonicMs();
+  if (ReadTerminalKeys(timeoutMs)) Repaint();
+  if (term.framePending && MonotonicMs() - term.lastFrameMs >= kFrameMs) DrawFrame();
+  HaltOnPendingSignal();
+  // A terminal that has gone away answers every wait at once with nothing;
+  // the program would spin, so it ends as on a hang-up.
+  if (timeoutMs >= 10 && KeyQueueEmpty() && MonotonicMs() - before < timeoutMs / 2) {
+    if (++term.quietReads > 1000) {
+      term.haltRequested = true;
+      Halt(128 + SIGHUP);
+    }
+  } else {
+    term.quietReads = 0;
+  }
+}
+
+void TerminalBell() {
+  if (term.started) beep();
+}
+
+}  // namespace
+
+const ConsoleBackend kTerminalConsole = {"terminal",      TerminalStart,    TerminalStop,
+                                         TerminalPresent, TerminalPollKeys, TerminalBell};
+
+}  // namespace platform

@@ -1,0 +1,288 @@
+#include "platform/terminal_keys.h"
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+namespace {
+
+// Key codes of our own for sequences that ncurses does not know; ncurses hands
+// out its run-time codes just above KEY_MAX, far below these.
+constexpr int kOwnCodeBase = 0x4000;
+constexpr int kEscDelayMs = 25;
+
+std::string Ext(uint8_t scan) {
+  return ExtKey(scan);
+}
+
+struct TerminalKeyState {
+  // ncurses key codes decided at run time (extended terminfo names and our
+  // own sequences) and the PC key bytes they stand for.
+  std::unordered_map<int, std::string> runTimeCodes;
+  int nextOwnCode = kOwnCodeBase;
+};
+TerminalKeyState keyState;
+
+// The fixed ncurses key codes. A shifted cursor key reads as the plain key,
+// as on a PC; the corner keys of the keypad are its cursor keys.
+std::string FixedKeyBytes(int code) {
+  switch (code) {
+    case KEY_UP:
+    case KEY_SR:
+      return Ext(scan::Up);
+    case KEY_DOWN:
+    case KEY_SF:
+      return Ext(scan::Down);
+    case KEY_LEFT:
+    case KEY_SLEFT:
+      return Ext(scan::Left);
+    case KEY_RIGHT:
+    case KEY_SRIGHT:
+      return Ext(scan::Right);
+    case KEY_HOME:
+    case KEY_SHOME:
+    case KEY_A1:
+    case KEY_FIND:
+      return Ext(scan::Home);
+    case KEY_END:
+    case KEY_SEND:
+    case KEY_C1:
+    case KEY_SELECT:
+      return Ext(scan::End);
+    case KEY_PPAGE:
+    case KEY_SPREVIOUS:
+    case KEY_A3:
+      return Ext(scan::PgUp);
+    case KEY_NPAGE:
+    case KEY_SNEXT:
+    case KEY_C3:
+      return Ext(scan::PgDn);
+    case KEY_IC:
+    case KEY_SIC:
+      return Ext(scan::Ins);
+    case KEY_DC:
+    case KEY_SDC:
+      return Ext(scan::Del);
+    case KEY_BTAB:
+      return Ext(scan::ShiftTab);
+    case KEY_BACKSPACE:
+      return "\b";
+    case KEY_ENTER:
+      return "\r";
+    case KEY_SUSPEND:  // ^Z, which the Linux console's entry names
+      return "\x1a";
+  }
+  if (code >= KEY_F(1) && code <= KEY_F(60)) {
+    int n = code - KEY_F(0);
+    // Groups of twelve: plain, Shift, Ctrl, Ctrl-Shift, Alt. F1-F10 of the
+    // plain, Shift, Ctrl and Alt groups have their PC codes; F11 and F12
+    // those of the enhanced keyboard.
+    int group = (n - 1) / 12, key = (n - 1) % 12;
+    static const uint8_t firstScan[5] = {scan::F1, 0x54, 0x5E, 0, 0x68};
+    static const uint8_t f11Scan[5] = {0x85, 0x87, 0x89, 0, 0x8B};
+    if (firstScan[group] == 0) return {};
+    if (key < 10) return Ext(static_cast<uint8_t>(firstScan[group] + key));
+    return Ext(static_cast<uint8_t>(f11Scan[group] + (key - 10)));
+  }
+  return {};
+}
+
+// Extended terminfo names whose keys the program reads.
+struct NamedKey {
+  const char* capability;
+  std::string bytes;
+};
+
+const NamedKey* NamedKeys(std::size_t& count) {
+  static const NamedKey keys[] = {
+      {"kLFT5", Ext(scan::CtrlLeft)},
+      {"kRIT5", Ext(scan::CtrlRight)},
+      {"kHOM5", Ext(scan::CtrlHome)},
+      {"kEND5", Ext(scan::CtrlEnd)},
+      {"kpZRO", "0"},
+      {"kpDOT", "."},
+      {"kpCMA", ","},
+      {"kpADD", "+"},
+      {"kpSUB", "-"},
+      {"kpMUL", "*"},
+      {"kpDIV", "/"},
+  };
+  count = sizeof keys / sizeof keys[0];
+  return keys;
+}
+
+// Sequences that terminals send and their terminfo entries often lack: the
+// normal and application cursor forms, the vt220/rxvt/Linux editing and
+// function keys, and the xterm modifier forms that tmux sends even where
+// TERM is screen.
+struct KnownSequence {
+  std::string sequence;
+  std::string bytes;
+};
+
+std::vector<KnownSequence> BuildKnownSequences() {
+  std::vector<KnownSequence> table = {
+      {"\x1b[A", Ext(scan::Up)},           {"\x1b[B", Ext(scan::Down)},
+      {"\x1b[C", Ext(scan::Right)},        {"\x1b[D", Ext(scan::Left)},
+      {"\x1bOA", Ext(scan::Up)},           {"\x1bOB", Ext(scan::Down)},
+      {"\x1bOC", Ext(scan::Right)},        {"\x1bOD", Ext(scan::Left)},
+      {"\x1b[H", Ext(scan::Home)},         {"\x1bOH", Ext(scan::Home)},
+      {"\x1b[1~", Ext(scan::Home)},        {"\x1b[7~", Ext(scan::Home)},
+      {"\x1b[F", Ext(scan::End)},          {"\x1bOF", Ext(scan::End)},
+      {"\x1b[4~", Ext(scan::End)},         {"\x1b[8~", Ext(scan::End)},
+      {"\x1b[2~", Ext(scan::Ins)},         {"\x1b[3~", Ext(scan::Del)},
+      {"\x1b[5~", Ext(scan::PgUp)},        {"\x1b[6~", Ext(scan::PgDn)},
+      {"\x1b[Z", Ext(scan::ShiftTab)},     {"\x1bOM", "\r"},
+      {"\x1b[[A", Ext(scan::F1)},          {"\x1b[[B", Ext(scan::F2)},
+      {"\x1b[[C", Ext(scan::F3)},          {"\x1b[[D", Ext(scan::F4)},
+      {"\x1b[[E", Ext(scan::F5)},          {"\x1b[11~", Ext(scan::F1)},
+      {"\x1b[12~", Ext(scan::F2)},         {"\x1b[13~", Ext(scan::F3)},
+      {"\x1b[14~", Ext(scan::F4)},         {"\x1b[1;5D", Ext(scan::CtrlLeft)},
+      {"\x1b[1;5C", Ext(scan::CtrlRight)}, {"\x1b[1;5H", Ext(scan::CtrlHome)},
+      {"\x1b[1;5F", Ext(scan::CtrlEnd)},   {"\x1bOd", Ext(scan::CtrlLeft)},
+      {"\x1bOc", Ext(scan::CtrlRight)},    {"\x1b[7^", Ext(scan::CtrlHome)},
+      {"\x1b[8^", Ext(scan::CtrlEnd)},     {"\x1b[1;2A", Ext(scan::Up)},
+      {"\x1b[1;2B", Ext(scan::Down)},      {"\x1b[1;2C", Ext(scan::Right)},
+      {"\x1b[1;2D", Ext(scan::Left)},
+  };
+  // F1-F10 in their plain forms and with Shift (2), Alt (3) and Ctrl (5).
+  static const char* const fkeyCsi[10] = {"P", "Q", "R", "S", "15", "17", "18", "19", "20", "21"};
+  struct Modifier {
+    int parameter;  // 1: unmodified
+    uint8_t firstScan;
+  };
+  static const Modifier modifiers[] = {{1, scan::F1}, {2, 0x54}, {3, 0x68}, {5, 0x5E}};
+  for (const Modifier& m : modifiers) {
+    for (int k = 0; k < 10; ++k) {
+      std::string csi = fkeyCsi[k];
+      std::string seq;
+      if (k < 4) {
+        seq = m.parameter == 1 ? "\x1bO" + csi : "\x1b[1;" + std::to_string(m.parameter) + csi;
+      } else {
+        seq = "\x1b[" + csi + (m.parameter == 1 ? "" : ";" + std::to_string(m.parameter)) + "~";
+      }
+      table.push_back({seq, Ext(static_cast<uint8_t>(m.firstScan + k))});
+    }
+  }
+  return table;
+}
+
+bool Decodable(int code) {
+  return !FixedKeyBytes(code).empty() || keyState.runTimeCodes.count(code) != 0;
+}
+
+// Makes sure the sequence reads as bytes: if ncurses binds it to a code we do
+// not decode, that code gets the meaning; if it is unbound, we bind our own.
+void BindSequence(const std::string& sequence, const std::string& bytes) {
+  int code = key_defined(sequence.c_str());
+  if (code > 0) {
+    if (!Decodable(code)) keyState.runTimeCodes[code] = bytes;
+  } else if (code == 0) {
+    int own = keyState.nextOwnCode++;
+    if (define_key(sequence.c_str(), own) == OK) keyState.runTimeCodes[own] = bytes;
+  }
+  // code < 0: the sequence collides with a longer or shorter one; ncurses
+  // keeps its own reading.
+}
+
+void PushBytes(const std::string& bytes) {
+  if (bytes.size() == 2 && bytes[0] == '\0') {
+    PushKeyExtended(static_cast<uint8_t>(bytes[1]));
+  } else {
+    for (char c : bytes) PushKeyChar(static_cast<uint8_t>(c));
+  }
+}
+
+int NextInput(wint_t& value) {
+  wtimeout(stdscr, 0);
+  return wget_wch(stdscr, &value);
+}
+
+// An Esc that ncurses returns while more input is already there starts a
+// sequence it does not know (CSI or SS3): swallow it rather than deliver its
+// characters as typed keys. Returns the input that follows a lone Esc.
+int AfterEscape(wint_t& value) {
+  int r = NextInput(value);
+  if (r != OK || (value != '[' && value != 'O')) {
+    PushKeyChar(27);
+    return r;
+  }
+  if (value == 'O') {
+    NextInput(value);
+    return NextInput(value);
+  }
+  for (int n = 0; n < 32; ++n) {
+    r = NextInput(value);
+    if (r == ERR) return r;
+    if (r == OK && value >= 0x40 && value <= 0x7E) break;
+  }
+  return NextInput(value);
+}
+
+}  // namespace
+
+std::string PcKeyBytes(bool isKeyCode, uint32_t value) {
+  if (isKeyCode) {
+    std::string fixed = FixedKeyBytes(static_cast<int>(value));
+    if (!fixed.empty()) return fixed;
+    auto it = keyState.runTimeCodes.find(static_cast<int>(value));
+    return it == keyState.runTimeCodes.end() ? std::string() : it->second;
+  }
+  if (value == 0x7F || value == '\b') return "\b";
+  // NUL would read as the first half of an extended key.
+  if (value == 0) return {};
+  if (value < 0x80) return std::string(1, static_cast<char>(value));
+  int code = UnicodeToCp437(static_cast<char32_t>(value));
+  // The glyphs of the control codes are screen pictures, not keys.
+  if (code < 0x80) return {};
+  return std::string(1, static_cast<char>(code));
+}
+
+void SetUpTerminalKeys() {
+  keyState = {};
+  // Raw: ^C, ^S, ^Q and ^Z are keys; no CR-to-LF translation, so Enter is 13.
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscDelayMs);
+  std::size_t count = 0;
+  const NamedKey* named = NamedKeys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* s = tigetstr(named[i].capability);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') continue;
+    BindSequence(s, named[i].bytes);
+  }
+  for (const KnownSequence& k : BuildKnownSequences()) BindSequence(k.sequence, k.bytes);
+}
+
+bool ReadTerminalKeys(int timeoutMs) {
+  bool resized = false;
+  wint_t value = 0;
+  wtimeout(stdscr, timeoutMs);
+  int r = wget_wch(stdscr, &value);
+  while (r != ERR) {
+    if (r == KEY_CODE_YES && value == KEY_RESIZE) {
+      resized = true;
+    } else if (r == OK && value == 27) {
+      r = AfterEscape(value);
+      continue;
+    } else {
+      PushBytes(PcKeyBytes(r == KEY_CODE_YES, value));
+    }
+    r = NextInput(value);
+  }
+  return resized;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#!/bin/bash
+# The terminal shows the cells: characters in UTF-8, colours (sixteen with a
+# 256-colour entry, bold for bright with an eight-colour one), blink, the
+# cursor where the program put it and hidden when it is switched off; a
+# terminal that is too small shows a notice until it is large enough.
+. "$(dirname "$0")/lib/tmux.sh"
+PROBE="$VORELIS_BIN/terminal-probe"
+ESC=$'\e'
+
+# The escape sequences before a text on the screen's line (tmux's rendering).
+attrs_before() { e2e_screen_escapes | sed -n "$1p" | sed "s/$2.*//" | sed "s/^${ESC}\[37m${ESC}\[40m//"; }
+cursor() { t display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
+
+for term in tmux-256color screen; do
+  e2e_start "$term" "'$PROBE' cells"
+  e2e_wait_for "probe cells ready"
+  e2e_expect "$term: text" "Gelb auf Blau äöü" "$(e2e_line 2)"
+  e2e_expect "$term: box and arrow glyphs" "┌─┐│└┘►▼" "$(e2e_line 5)"
+  e2e_expect "$term: bottom row up to the last cell" \
+    "unten rechts$(printf ' %.0s' $(seq 67))#" "$(e2e_line 25)"
+  if [ "$term" = screen ]; then
+    yellow="${ESC}[1m${ESC}[33m${ESC}[44m" blink="${ESC}[1;5m"
+  else
+    yellow="${ESC}[93m${ESC}[44m" blink="${ESC}[5m${ESC}[97m"
+  fi
+  e2e_expect "$term: yellow on blue" "$yellow" "$(attrs_before 2 Gelb)"
+  e2e_expect "$term: black on green" "${ESC}[30m${ESC}[42m" "$(attrs_before 3 ' F1')"
+  e2e_expect "$term: blinking white" "$blink" "$(attrs_before 4 blinkt)"
+  e2e_expect "$term: cursor at column 10, row 7, visible" "9,6,1" "$(cursor)"
+
+  t send-keys -t e2e a
+  e2e_wait_for "cursor off"
+  e2e_expect "$term: cursor hidden" "0" "$(cursor | cut -d, -f3)"
+
+  t resize-window -t e2e -x 60 -y 20
+  e2e_wait_for "VORELIS braucht ein Terminal von mindestens 80 x 25"
+  t resize-window -t e2e -x 100 -y 30
+  e2e_wait_gone "VORELIS braucht"
+  e2e_expect "$term: repainted after the resize" "Gelb auf Blau äöü" "$(e2e_line 2)"
+  e2e_expect "$term: nothing right of the grid" "" "$(e2e_line 2 | cut -c81- | tr -d ' ')"
+
+  t send-keys -t e2e b
+  e2e_wait_for "modes"
+  e2e_expect "$term: modes" "modes restored" "$(e2e_screen | grep -o 'modes [a-z]*')"
+done
+e2e_finish

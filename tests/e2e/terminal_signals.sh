@@ -1,0 +1,42 @@
+#!/bin/bash
+# Signals: SIGTERM and SIGHUP end the program through its exit chain, a busy
+# program is ended all the same, and a fatal signal keeps its status; in every
+# case the terminal's modes are as they were before the program started.
+. "$(dirname "$0")/lib/tmux.sh"
+PROBE="$VORELIS_BIN/terminal-probe"
+
+probe_pid() {
+  local pid
+  for i in $(seq 100); do
+    pid=$(t list-panes -t e2e -F '#{pane_pid}')
+    pid=$(pgrep -P "$pid" -x terminal-probe || true)
+    [ -n "$pid" ] && { echo "$pid"; return; }
+    sleep 0.1
+  done
+}
+
+# mode, signal, exit status, whether the exit chain runs
+CASES=(
+  "wait TERM 143 yes"
+  "wait HUP 129 yes"
+  "wait INT 130 yes"
+  "busy TERM 143 no"
+  "fault - 139 no"
+)
+for entry in "${CASES[@]}"; do
+  read -r mode signal status chain <<<"$entry"
+  rm -f "$E2E_DIR/mark"
+  e2e_start tmux-256color "'$PROBE' $mode '$E2E_DIR/mark'"
+  if [ "$signal" != - ]; then
+    e2e_wait_for "probe $mode ready"
+    pid=$(probe_pid)
+    e2e_expect "$mode/$signal: probe found" "yes" "$([ -n "$pid" ] && echo yes || echo no)"
+    [ -n "$pid" ] && kill -s "$signal" "$pid"
+  fi
+  e2e_wait_for "modes"
+  screen=$(e2e_screen)
+  e2e_expect "$mode/$signal: exit status" "exit status $status" "$(grep -o 'exit status [0-9]*' <<<"$screen")"
+  e2e_expect "$mode/$signal: terminal modes" "modes restored" "$(grep -o 'modes [a-z]*' <<<"$screen")"
+  e2e_expect "$mode/$signal: exit chain ran" "$chain" "$([ -f "$E2E_DIR/mark" ] && echo yes || echo no)"
+done
+e2e_finish
