@@ -32,9 +32,9 @@ bool IsDigit(char c) {
 }
 
 std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t");
+  std::size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return {};
-  std::size_t b = s.find_last_not_of(" \t");
+  std::size_t b = s.find_last_not_of(' ');
   return s.substr(a, b - a + 1);
 }
 
