@@ -313,7 +313,11 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
   }
   const bool centred = centre || lines.size() == 1;
 
-  // The box.
+  // The box. The cursor is taken before anything is drawn.
+  const platform::TextWindow savedWindow = platform::textWindow;
+  const int savedCursorColumn = platform::video.cursorColumn;
+  const int savedCursorRow = platform::video.cursorRow;
+  const uint16_t savedShape = screen::GetCursorShape();
   const bool savedMode = screen::state.RowColMode;
   screen::state.RowColMode = false;
   screen::PushColors();
@@ -325,10 +329,6 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
   const bool pushed = WindowDepth() > depth;
   screen::Box(left - 2, top, left + w + 1, bottom, box.style, box.title);
 
-  const platform::TextWindow savedWindow = platform::textWindow;
-  const int savedCursorColumn = platform::video.cursorColumn;
-  const int savedCursorRow = platform::video.cursorRow;
-  const uint16_t savedShape = screen::GetCursorShape();
   screen::CursorOff();
   platform::ConWindow(1, 1, platform::kColumns, rows);
   UseColor(Attr(box.text));

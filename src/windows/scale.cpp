@@ -150,7 +150,11 @@ void OpenScale() {
   s.BarPos = s.BarStart;
   s.step = 1;
   s.buildToggle = false;
-  s.LastRecNo = dbf::RecNo();
+  // The data-file layer calls the step before it reads a record, so the
+  // number a step sees is that of the record read before it. Starting from
+  // "none seen", the first record read after opening counts, and record k of
+  // the pass shows (k - 1) / (ScaleTotal - 1) of the bar: full at the last.
+  s.LastRecNo = 0;
   s.ScaleTotal = dbf::RecCount();
   runtime::registry.ScaleStep = AdvanceScale;
   restore();
