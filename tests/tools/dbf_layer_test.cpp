@@ -1,7 +1,6 @@
 // The files vorelis-import writes, opened by the program's own data-file
 // layer with the record buffers of the application.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,11 +10,8 @@
 #include <string>
 
 #include "dbf/dbf.h"
-#include "platform/console.h"
-#include "platform/system.h"
+#include "dbf/dbf_test_support.h"
 #include "runtime/errors.h"
-#include "runtime/language.h"
-#include "runtime/runtime.h"
 
 namespace {
 
@@ -36,35 +32,17 @@ std::string Slot(const uint8_t* at) {
   return std::string(reinterpret_cast<const char*>(at + 1), at[0]);
 }
 
-class DbfLayerReadsImport : public ::testing::Test {
+// The data-file layer's own test ground: a fresh layer, a scratch directory
+// as the current directory, errors recorded instead of halting.
+class DbfLayerReadsImport : public dbf_test::DbfTest {
  protected:
   void SetUp() override {
+    dbf_test::DbfTest::SetUp();
     if (!fs::exists(kTool)) GTEST_SKIP() << "vorelis-import is not built";
-    std::string pattern = (fs::temp_directory_path() / "vorelis-import-dbf-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::string cmd = "'" + kTool + "' --dir '" + dir_.string() + "' '" + kSource +
+    std::string cmd = "'" + kTool + "' --dir '" + cwd + "' '" + kSource +
                       "/demo/substances.csv' '" + kSource + "/demo/names.csv'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::StartConsole(platform::kTestConsole);
-    runtime::Start();
-    dbf::Start();
-    runtime::errors.HaltOnError = false;
-    runtime::lang.DateFormat = 5;
-    runtime::lang.Century = false;
   }
-  void TearDown() override {
-    if (dir_.empty()) return;
-    dbf::CloseDatabases();
-    platform::ClearExitHandlers();
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_, saved_;
 };
 
 TEST_F(DbfLayerReadsImport, BothFilesOpenWithTheApplicationsBuffersInCasOrder) {

@@ -80,6 +80,7 @@ std::string Mass(const Substance& s) {
 
 // Temporary files of the running import, removed when a signal ends it.
 char g_temp[2][4096];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveTemporaries(int sig) {
   for (auto& t : g_temp)
@@ -195,7 +196,7 @@ bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std:
   struct sigaction sa {};
   sa.sa_handler = RemoveTemporaries;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  for (int sig : kCleanupSignals) sigaction(sig, &sa, nullptr);
   auto drop_temporaries = [] {
     for (auto& t : g_temp) {
       if (t[0]) unlink(t);
@@ -215,20 +216,26 @@ bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std:
     return false;
   }
   const std::string chst_path = dir + "/CHST.DBF", chtr_path = dir + "/CHTR.DBF";
-  if (rename(g_temp[0], chst_path.c_str()) != 0) {
-    error = "cannot rename " + std::string(g_temp[0]) + " to " + chst_path + ": " +
-            std::strerror(errno);
-    drop_temporaries();
-    return false;
+  // A signal between the two renames would pair new master data with old
+  // names; it is held back until both are done.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int sig : kCleanupSignals) sigaddset(&blocked, sig);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  struct Unblock {
+    sigset_t* mask;
+    ~Unblock() { sigprocmask(SIG_SETMASK, mask, nullptr); }
+  } unblock{&previous};
+  const std::string* targets[2] = {&chst_path, &chtr_path};
+  for (int slot = 0; slot < 2; ++slot) {
+    if (rename(g_temp[slot], targets[slot]->c_str()) != 0) {
+      error = "cannot rename " + std::string(g_temp[slot]) + " to " + *targets[slot] + ": " +
+              std::strerror(errno);
+      drop_temporaries();
+      return false;
+    }
+    g_temp[slot][0] = '\0';
   }
-  g_temp[0][0] = '\0';
-  if (rename(g_temp[1], chtr_path.c_str()) != 0) {
-    error = "cannot rename " + std::string(g_temp[1]) + " to " + chtr_path + ": " +
-            std::strerror(errno);
-    drop_temporaries();
-    return false;
-  }
-  g_temp[1][0] = '\0';
   // Data files of an earlier database spelled in another case would be found
   // by a case-insensitive open; remove them so that only the new ones remain.
   if (!RemoveAnyCase(dir, "CHST.DBF", true, error) || !RemoveAnyCase(dir, "CHTR.DBF", true, error))
