@@ -163,14 +163,16 @@ void OpenScale() {
 
 void AdvanceScale() {
   ScaleState& s = state.scale;
-  if (!s.ScaleOpen || !dbf::CurrentWorkArea() || dbf::Alias() != s.ScaleAlias) return;
+  // Called for every record read: the area's own fields, without copies.
+  const dbf::WorkArea* area = dbf::CurrentWorkArea();
+  if (!s.ScaleOpen || !area || area->Alias != s.ScaleAlias) return;
   const bool building = runtime::registry.IndexBuildRunning;
   if (building) {
     s.buildToggle = !s.buildToggle;
     if (s.buildToggle) return;
   }
   if (s.BarPos >= s.BarStart + s.BarCells) return;
-  const int32_t recno = dbf::RecNo();
+  const int32_t recno = area->RecNo;
   if (!building && recno == s.LastRecNo) return;
   ++s.step;
   s.LastRecNo = recno;
@@ -178,7 +180,8 @@ void AdvanceScale() {
   double exact =
       static_cast<double>(s.step - 1) * s.BarCells / static_cast<double>(s.ScaleTotal - 1);
   int n = std::min(static_cast<int>(std::floor(exact + 0.5)), s.BarCells);
-  if (n > 0) {
+  // The same end again shows nothing new; a long pass skips the redraw.
+  if (n > 0 && s.BarStart + n != s.BarPos) {
     // n half-cells: a full block for every two, a left half block for an odd one.
     std::string bar(static_cast<std::size_t>(n / 2), static_cast<char>(kFullBlock));
     if (n % 2 == 1) bar += static_cast<char>(kLeftHalf);
