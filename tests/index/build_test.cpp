@@ -1,0 +1,247 @@
+// Building an index: the paged sort with and without the temporary file, the
+// progress lines, and failed builds.
+#include "index_fixture.h"
+#include "platform/console.h"
+#include "platform/video.h"
+
+namespace index_test {
+namespace {
+
+using std::string;
+
+std::vector<string> RandomKeys(int n, int width, int distinct, uint32_t seed) {
+  std::vector<string> keys;
+  uint32_t x = seed;
+  for (int i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    string k = std::to_string((x >> 8) % uint32_t(distinct));
+    k.resize(std::size_t(width), ' ');
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+// What the progress-scale step sees while the tree is written.
+struct Watch {
+  int64_t steps = 0;
+  bool tempSeen = false;
+  bool runningSeen = false;
+  std::vector<string> rows;  // screen rows 1 and 2 at the first step
+};
+Watch* watch = nullptr;
+
+string ScreenRow(int row) {
+  string out;
+  const uint8_t* cells = platform::VideoMemory() + (row - 1) * platform::kColumns * 2;
+  for (int c = 0; c < platform::kColumns; ++c) out += char(cells[2 * c]);
+  return out.substr(0, out.find_last_not_of(' ') + 1);
+}
+
+void WatchStep() {
+  ++watch->steps;
+  if (platform::FileExists(idx::kTempSortFileName)) watch->tempSeen = true;
+  if (runtime::registry.IndexBuildRunning) watch->runningSeen = true;
+  if (watch->rows.empty()) watch->rows = {ScreenRow(1), ScreenRow(2)};
+}
+
+class BuildTest : public IndexTest {
+ protected:
+  void SetUp() override {
+    IndexTest::SetUp();
+    watch = &seen;
+    runtime::registry.ScaleStep = WatchStep;
+  }
+  // Leaves exactly `bytes` free.
+  static void LeaveFree(std::size_t bytes) {
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+    std::size_t used = platform::kDefaultMemoryLimit - platform::MaxAvail();
+    platform::SetMemoryLimit(used + bytes);
+  }
+  FakeData data;
+  Watch seen;
+};
+
+TEST_F(BuildTest, SpilledSortWritesTheSameFileAndRemovesItsTemporaryFile) {
+  data.keys = RandomKeys(5000, 6, 1500, 99);
+  UseFake(data);
+  idx::MakeIndex(FakeKey, "big");
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  EXPECT_FALSE(seen.tempSeen);  // 5,000 entries fit into the page slots
+  EXPECT_TRUE(seen.runningSeen);
+  EXPECT_EQ(seen.steps, 5000);
+  EXPECT_FALSE(runtime::registry.IndexBuildRunning);
+  const string inMemory = Bytes("BIG.IND");
+  ASSERT_EQ(inMemory.size(), 5001u * 27u);
+
+  for (std::size_t spare : {12000u, 40000u}) {
+    SCOPED_TRACE(spare);
+    seen = Watch{};
+    // The control record, then a few thousand bytes of pages: a dozen or
+    // more pages that do not fit into three to four slots.
+    LeaveFree(spare + idx::kControlBytes);
+    idx::MakeIndex(FakeKey, "spill");
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    EXPECT_TRUE(seen.tempSeen);
+    EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
+    EXPECT_EQ(Bytes("SPILL.IND"), inMemory);
+    EXPECT_EQ(data.recNo, 1);
+  }
+}
+
+TEST_F(BuildTest, MoreThan65535RecordsSortEqualKeysByTheLow16BitsOfTheRecordNumber) {
+  data.keys = RandomKeys(70000, 1, 3, 5);
+  UseFake(data);
+  idx::Index_On(FakeKey, "huge");
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  string lastKey;
+  int32_t lastLow = -1;
+  int64_t count = 0;
+  int32_t r = idx::IndexFirst();
+  while (true) {
+    ++count;
+    const string& key = data.keys[std::size_t(r - 1)];
+    ASSERT_GE(key, lastKey);
+    if (key != lastKey) lastLow = -1;
+    ASSERT_GE(r & 0xFFFF, lastLow) << r;
+    lastKey = key;
+    lastLow = r & 0xFFFF;
+    r = idx::IndexNext();
+    if (idx::IndexEof()) break;
+  }
+  EXPECT_EQ(count, 70000);
+}
+
+// The key function of the progress test also looks at the screen.
+std::vector<string> rowsWhileReading;
+string ObservingKey() {
+  rowsWhileReading.push_back(ScreenRow(1) + "|" + ScreenRow(2));
+  return FakeKey();
+}
+
+TEST_F(BuildTest, ProgressLines) {
+  platform::StartConsole(platform::kTestConsole);
+  platform::ConClrScr();
+  data.keys = {"c", "a", "b"};
+  UseFake(data);
+  idx::ShowIndexProgress();
+  rowsWhileReading.clear();
+  idx::MakeIndex(ObservingKey, "t");
+  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  // One call to learn K, then one per record.
+  const string reading = cp437("Schlüsselerstellung...");
+  EXPECT_EQ(rowsWhileReading,
+            (std::vector<string>{"|", reading + "|", reading + "|1", reading + "|2"}));
+  EXPECT_EQ(seen.rows, (std::vector<string>{"Erstelle Indexdatei...", "    1"}));
+  EXPECT_EQ(ScreenRow(1), "Erstelle Indexdatei...");
+  EXPECT_EQ(ScreenRow(2), "    3");
+  EXPECT_EQ(platform::ConWhereY(), 3);
+}
+
+// The first spinner step of the sort sees the line of the sort step.
+std::vector<string> rowsWhileSorting;
+void ObservingSpin() {
+  if (rowsWhileSorting.empty()) rowsWhileSorting = {ScreenRow(1), ScreenRow(2)};
+}
+
+TEST_F(BuildTest, TheSortLineReplacesTheFirstAndTheCountIsCleared) {
+  platform::StartConsole(platform::kTestConsole);
+  platform::ConClrScr();
+  data.keys = {"c", "a", "b", "d"};
+  UseFake(data);
+  runtime::registry.data.SpinnerStep = ObservingSpin;
+  idx::ShowIndexProgress();
+  rowsWhileSorting.clear();
+  idx::MakeIndex(FakeKey, "t");
+  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  EXPECT_EQ(rowsWhileSorting, (std::vector<string>{cp437("Sortiere Schlüssel..."), ""}));
+}
+
+class BuildErrors : public BuildTest {
+ protected:
+  void Expect(uint16_t code, uint16_t expected, string text) {
+    EXPECT_EQ(code, expected);
+    auto at = text.find('@');
+    if (at != string::npos) text.replace(at, 1, Path("T.IND"));
+    EXPECT_EQ(runtime::errors.ErrorText, text);
+    // A failed build leaves neither the index file nor the temporary file.
+    EXPECT_FALSE(platform::FileExists(Path("T.IND")));
+    EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
+    EXPECT_FALSE(runtime::registry.IndexBuildRunning);
+  }
+};
+
+std::string WideKey() {
+  return string(101, 'x');
+}
+
+TEST_F(BuildErrors, ArgumentsAndTheDataFile) {
+  data.keys = {"a", "b"};
+  UseFake(data);
+  Expect(Quietly([] { idx::MakeIndex(FakeKey, "  "); }), 220,
+         "Kein Indexdatei_Name. [Index_On/MakeIndex]");
+  Expect(Quietly([] { idx::MakeIndex(WideKey, "t"); }), 216,
+         cp437("Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\n"
+               "Höchste Schlüssellänge= 100\r\nSchlüssel= [") +
+             WideKey() + "] @ [Index_On]");
+  idx::MakeIndex(FakeKey, "u");
+  idx::SET_INDEX_TO(FakeKey, "u", 3);
+  EXPECT_EQ(Quietly([] { idx::MakeIndex(FakeKey, "U.ind"); }), 214);
+  EXPECT_EQ(runtime::errors.ErrorText, Path("U.IND") + "  [MakeIndex/INDEX_ON]");
+  EXPECT_NE(idx::Control(3), nullptr);  // the open file is left alone
+  data.open = false;
+  Expect(Quietly([] { idx::MakeIndex(FakeKey, "t"); }), 215,
+         cp437("Datei nicht geöffnet beim Indexversuch von @. [Index_On/MakeIndex]"));
+}
+
+TEST_F(BuildErrors, ARecordWithAKeyOfAnotherLengthStopsTheBuild) {
+  data.keys = {"abc", "abd", "ab", "abe"};
+  UseFake(data);
+  Expect(Quietly([] { idx::Index_On(FakeKey, "t"); }), 216,
+         cp437("Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\n"
+               "Erwartete Schlüssellänge=   3\r\nSchlüssel= [ab] Datensatz 3 @ [Index_On]"));
+  EXPECT_FALSE(idx::IndexActive());
+}
+
+TEST_F(BuildErrors, FullDiskWhileWritingTheTreeOrTheSortPages) {
+  data.keys = RandomKeys(3000, 6, 3000, 3);
+  UseFake(data);
+  platform::InjectWriteFault(1000);
+  Expect(Quietly([] { idx::MakeIndex(FakeKey, "t"); }), 101,
+         "Fehler beim Schreiben der Indexdatei: @. [Index_On]");
+  platform::InjectWriteFault(-1);
+
+  LeaveFree(12000 + idx::kControlBytes);
+  platform::InjectWriteFault(10000);
+  Expect(Quietly([] { idx::MakeIndex(FakeKey, "t"); }), 101,
+         "Schreibfehler - Speichermedium voll. [Index_On]");
+}
+
+TEST_F(BuildErrors, TooLittleMemoryForTheSortPages) {
+  data.keys = {"a", "b"};
+  UseFake(data);
+  LeaveFree(2000 + idx::kControlBytes);
+  Expect(Quietly([] { idx::MakeIndex(FakeKey, "t"); }), 217,
+         cp437("Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"));
+  LeaveFree(100);
+  Expect(Quietly([] { idx::MakeIndex(FakeKey, "t"); }), 217,
+         "Zu wenig Speicher zum Erzeugen der Indexdatei @. [Index_On/MakeIndex]");
+}
+
+TEST_F(BuildErrors, WithHaltOnErrorTheExitHandlerRemovesThePartialFiles) {
+  data.keys = RandomKeys(3000, 6, 3000, 3);
+  UseFake(data);
+  LeaveFree(12000 + idx::kControlBytes);
+  platform::InjectWriteFault(10000);
+  try {
+    idx::MakeIndex(FakeKey, "t");
+    FAIL() << "no halt";
+  } catch (const platform::ProgramHalted& h) {
+    EXPECT_EQ(h.code, 101);
+  }
+  EXPECT_FALSE(platform::FileExists(Path("T.IND")));
+  EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
+}
+
+}  // namespace
+}  // namespace index_test
