@@ -1,0 +1,108 @@
+#include "app/cas_search.h"
+
+#include <cstdint>
+
+#include "app/appstate.h"
+#include "app/records.h"
+#include "app/results.h"
+#include "dbf/dbf.h"
+#include "forms/forms.h"
+#include "index/index.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+
+namespace app {
+
+namespace {
+
+// Esc and ^Q leave a form with a positive exit code; forwards, backwards and
+// PgUp/PgDn (0, 254, 255 as a signed byte: 0, -2, -1) go on.
+bool LeftWithEscape() {
+  return static_cast<int8_t>(forms::state.ReadExitCode) > 0;
+}
+
+void Complaint(int column, std::string_view text, int paintColumn, int cells) {
+  screen::SayAt(column, 14, text);
+  screen::PaintAttr(paintColumn, 14, cells, state.AlertFg, state.AlertBg);
+  screen::WaitKey();
+}
+
+}  // namespace
+
+CasEntry ReadCasNumber(int row) {
+  std::string firstPart(6, ' ');
+  std::string rest(5, ' ');
+  screen::SayAt(10, row, cp437("CAS - Nummer :"));
+  forms::SayGet(25, row, "", &firstPart, forms::kString, 6);
+  forms::PICTURE("999999");
+  forms::SayGet(31, row, "", &rest, forms::kString, 5);
+  forms::PICTURE("-99-9");
+  forms::ReadGets();
+  CasEntry entry;
+  entry.aborted = LeftWithEscape();
+  entry.cas = CasText(firstPart, rest);
+  return entry;
+}
+
+bool CasCheckDigit(std::string_view cas) {
+  if (cas.size() < static_cast<std::size_t>(kCasLength)) return false;
+  auto digit = [&](int position) {
+    char ch = cas[position - 1];
+    return ch >= '0' && ch <= '9' ? ch - '0' : 0;
+  };
+  static constexpr int kPositions[] = {1, 2, 3, 4, 5, 6, 8, 9};
+  int sum = 0;
+  int weight = 8;
+  for (int position : kPositions) sum += weight-- * digit(position);
+  char check = cas[10];
+  return check >= '0' && check <= '9' && check - '0' == sum % 10;
+}
+
+void CasSearch() {
+  platform::ConClrScr();
+  screen::SayAt(20, 3, cp437("┌────────────────────────────────────────┐"));
+  screen::SayAt(20, 4, cp437("│ V O R E L I S   Suchen nach CAS-Nummer │"));
+  screen::SayAt(20, 5, cp437("└────────────────────────────────────────┘"));
+  data.CurrentNames = BlankNames();
+  CasEntry entry = ReadCasNumber(10);
+  if (entry.aborted) return;
+  const std::string& cas = entry.cas;
+  if (!CasCheckDigit(cas)) {
+    Complaint(15, cp437("CAS - Nummer ist fehlerhaft"), 10, 37);
+    return;
+  }
+  dbf::Select(1);
+  idx::FIND(cas);
+  if (!idx::state.Found) {
+    Complaint(15, cp437("CAS-Nummer ") + cas + cp437(" wurde nicht gefunden"), 10, 53);
+    return;
+  }
+  data.CurrentSubstance = data.chst;
+  CollectNames(cas, data.CurrentNames);
+  screen::CursorOff();
+  NamesScreen(1, 1);
+  for (;;) {
+    if (platform::ReadKeyByte() != 0) continue;
+    switch (platform::ReadKeyByte()) {
+      case platform::scan::F1:
+        return;
+      case platform::scan::F2:
+        if (PrintCurrentSheet) PrintCurrentSheet();
+        break;
+      case platform::scan::F9:
+      case platform::scan::Left:
+        NamesScreen(1, 1);
+        break;
+      case platform::scan::F10:
+      case platform::scan::Right:
+        MasterDataScreen();
+        break;
+      default:
+        break;  // F7 and F8 have nothing to page through here
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,18 @@
+// The database start: the toolkit settings the program relies on, the date
+// text of the menu, and the two data files with their index files (a missing
+// index is built first).
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// Work area 1: CHST.DBF with CHST.IND; work area 2: CHTR.DBF with CHTR.IND.
+// Both stay open until the end of the program; area 2 is current afterwards.
+void DatabaseInit();
+
+// The date text of the menu: day and month right-aligned in two places with
+// a blank, then the last two digits of the year ("24.12.26", " 1. 1.27").
+std::string DateText(int day, int month, int year);
+
+}  // namespace app

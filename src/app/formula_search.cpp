@@ -1,0 +1,87 @@
+#include "app/formula_search.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/appstate.h"
+#include "app/records.h"
+#include "app/results.h"
+#include "dbf/dbf.h"
+#include "forms/forms.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "screen/screen.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kFormulaWidth = 20;
+
+void ShowFormulaForm() {
+  platform::ConClrScr();
+  screen::SayAt(20, 3, cp437("┌──────────────────────────────────────────┐"));
+  screen::SayAt(20, 4, cp437("│ V O R E L I S  Suchen nach Summenformeln │"));
+  screen::SayAt(20, 5, cp437("└──────────────────────────────────────────┘"));
+  screen::SayAt(5, 7, cp437("Eingabe der Summenformel :"));
+  screen::SayAt(5, 8, cp437("Das chemische Element ist in Groß-/Kleinbuchstaben einzugeben"));
+  screen::SayAt(5, 9, cp437("Ist mehr als ein Atom des Elements im Molekül, ist die Anzahl"));
+  screen::SayAt(5, 10, cp437("unmittelbar anzuschließen."));
+  screen::SayAt(5, 11, cp437("Zwischen den einzelnen Elementen ist ein Leerzeichen einzugeben"));
+  screen::SayAt(5, 12, cp437("Reihenfolge der Elemente : C H .. alphabetisch ..."));
+  screen::SayAt(5, 13, cp437("Beispiel: Ethanol = C2 H6 O  , Chloroform = C H Cl3"));
+}
+
+}  // namespace
+
+void FormulaSearch() {
+  ShowFormulaForm();
+  std::string formula(kFormulaWidth, ' ');
+  forms::SayGet(20, 16, "", &formula, forms::kString, kFormulaWidth);
+  forms::ReadGets();
+  if (static_cast<int8_t>(forms::state.ReadExitCode) > 0) return;  // Esc or ^Q
+  screen::ClearEol(1, 23);
+  if (screen::TrimRight(formula).empty()) {
+    screen::SayAt(25, 20, cp437("Keine Summenformel eingegeben"));
+    screen::PaintAttr(20, 20, 46, state.AlertFg, state.AlertBg);
+    screen::WaitKey();
+    return;
+  }
+
+  // The field as typed, blanks included, against the stored 20 characters:
+  // case, blanks and the order of the elements must be the same.
+  screen::SayAt(20, 18, cp437("Summenformel wird gesucht"));
+  ClearFoundCas();
+  dbf::Select(1);
+  dbf::GoTop();
+  int count = 1;
+  while (!dbf::dEOF()) {
+    if (Summenformel(data.chst) == formula) {
+      data.FoundCas[count - 1] = std::string(CasNr(data.chst));
+      screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
+      ++count;
+      if (count == kFoundSlots + 1) {
+        screen::SayAt(20, 20, cp437("Zu viele Matches.....   "));
+        screen::SayAt(20, 22, cp437("Bitte andere Suchkriterien verwenden"));
+        screen::WaitKey();
+        return;
+      }
+    }
+    dbf::SKIP(1);
+  }
+  --count;
+  if (count == 0) {
+    screen::SayAt(10, 20, cp437("Diese Summenformel wurde in der Datenbank nicht gefunden"));
+    screen::PaintAttr(5, 20, 64, state.AlertFg, state.AlertBg);
+    screen::WaitKey();
+    return;
+  }
+  screen::SayAt(10, 20,
+                cp437("Es wurden ") + screen::IntToStr(count, 2) +
+                    cp437(" Substanzen mit diesen Formeln gefunden"));
+  screen::SayAt(10, 22, cp437("Die Daten werden eingelesen, bitte warten ..."));
+  LoadResults(count);
+  BrowseResults(count);
+}
+
+}  // namespace app

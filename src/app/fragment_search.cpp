@@ -1,0 +1,178 @@
+#include "app/fragment_search.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/appstate.h"
+#include "app/records.h"
+#include "app/results.h"
+#include "dbf/dbf.h"
+#include "forms/forms.h"
+#include "index/index.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "screen/screen.h"
+#include "windows/windows.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kFragmentWidth = 20;
+
+// Code page 437: ä, ö, ü.
+constexpr uint8_t kUmlauts[] = {0x84, 0x94, 0x81};
+
+uint8_t ReducedChar(uint8_t ch) {
+  uint8_t c = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(ch)));
+  if (c >= 'a' && c <= 'z') return c;
+  if (ch == ' ') return ' ';
+  if (std::find(std::begin(kUmlauts), std::end(kUmlauts), c) != std::end(kUmlauts)) return c;
+  return 0;
+}
+
+bool AlreadyFound(std::string_view cas) {
+  // The entries not yet filled hold 11 blanks, so a name without a CAS
+  // number is never counted.
+  return std::find(data.FoundCas.begin(), data.FoundCas.end(), cas) != data.FoundCas.end();
+}
+
+}  // namespace
+
+std::string NormaliseFragment(std::string_view typed) {
+  std::string f = screen::TrimRight(screen::LowerStr(typed));
+  if (!f.empty() && f.back() == '#') f.back() = ' ';
+  return f;
+}
+
+std::string ReducedName(std::string_view name) {
+  std::string out;
+  for (char ch : name) {
+    if (uint8_t r = ReducedChar(static_cast<uint8_t>(ch))) out += static_cast<char>(r);
+  }
+  return out;
+}
+
+void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string& f2,
+                    const std::string& f3, bool exact) {
+  m.fragments[0] = f1;
+  // An empty fragment is one blank: found in every name shorter than 60
+  // characters, it does not narrow the search.
+  m.fragments[1] = f2.empty() ? std::string(" ") : f2;
+  m.fragments[2] = f3.empty() ? std::string(" ") : f3;
+  m.exact = exact;
+  for (int b = 0; b < 256; ++b) {
+    m.lower[b] = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(b)));
+    m.reduced[b] = ReducedChar(static_cast<uint8_t>(b));
+  }
+}
+
+bool NameMatches(const FragmentMatcher& m, std::string_view name) {
+  char buffer[kNameLength];
+  std::size_t n = 0;
+  std::size_t length = std::min<std::size_t>(name.size(), kNameLength);
+  const auto* p = reinterpret_cast<const uint8_t*>(name.data());
+  if (m.exact) {
+    for (std::size_t j = 0; j < length; ++j) buffer[j] = static_cast<char>(m.lower[p[j]]);
+    n = length;
+  } else {
+    for (std::size_t j = 0; j < length; ++j) {
+      uint8_t r = m.reduced[p[j]];
+      buffer[n] = static_cast<char>(r);
+      n += r != 0;
+    }
+  }
+  std::string_view compared(buffer, n);
+  for (const std::string& f : m.fragments) {
+    if (compared.find(f) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+void FragmentPrompt() {
+  static const std::string kPrompts[] = {
+      cp437("   Bitte das erste Suchfragment eingeben    "),
+      cp437("   Bitte das zweite Suchfragment eingeben   "),
+      cp437("   Bitte das dritte Suchfragment eingeben   "),
+      cp437(" J für exakte Suche, N für reduzierte Suche "),
+  };
+  int field = forms::state.SGCurrentField;
+  if (field >= 1 && field <= 4) screen::SayAt(15, 23, kPrompts[field - 1]);
+  screen::PaintAttr(15, 23, 44, state.KeyFg, state.KeyBg);
+}
+
+void FragmentSearch() {
+  platform::ConClrScr();
+  screen::SayAt(20, 3, cp437("┌────────────────────────────────────────┐"));
+  screen::SayAt(20, 4, cp437("│ V O R E L I S   Suchen nach Fragmenten │"));
+  screen::SayAt(20, 5, cp437("└────────────────────────────────────────┘"));
+  std::string typed[3] = {std::string(kFragmentWidth, ' '), std::string(kFragmentWidth, ' '),
+                          std::string(kFragmentWidth, ' ')};
+  bool exact = true;
+  for (int i = 0; i < 3; ++i) {
+    forms::SayGet(10, 10 + 2 * i, "", &typed[i], forms::kString, kFragmentWidth);
+    forms::SetBeforeEdit(FragmentPrompt);
+  }
+  forms::SayGet(40, 10, cp437("Exakte Suche J/N   "), &exact, forms::kLogical, 1);
+  forms::SetBeforeEdit(FragmentPrompt);
+  forms::ReadGets();
+  if (static_cast<int8_t>(forms::state.ReadExitCode) > 0) return;  // Esc or ^Q
+
+  std::string fragments[3];
+  for (int i = 0; i < 3; ++i) fragments[i] = NormaliseFragment(typed[i]);
+  screen::ClearEol(1, 23);
+  if (fragments[0].empty()) {
+    screen::SayAt(19, 17, cp437("Kein erstes Suchkriterium eingegeben"));
+    screen::PaintAttr(14, 17, 46, state.AlertFg, state.AlertBg);
+    screen::WaitKey();
+    return;
+  }
+  FragmentMatcher matcher;
+  PrepareMatcher(matcher, fragments[0], fragments[1], fragments[2], exact);
+
+  screen::SayAt(10, 17, cp437("Fragmente werden gesucht"));
+  // Reopening the index starts the pass at the first name in CAS order.
+  dbf::Select(2);
+  dbf::GoTop();
+  idx::SET_INDEX_TO(ChtrKey, "", 1);
+  idx::SET_INDEX_TO(ChtrKey, "chtr.ind", 1);
+  windows::SetScaleColors(4, 2, 4, 2);
+  windows::SetScaleWindow(37, 16, 70, 18, 193, cp437(" Datenbank durchsuchen "));
+  windows::OpenScale();
+  ClearFoundCas();
+  int count = 1;
+  while (!dbf::dEOF()) {
+    if (NameMatches(matcher, Name(data.chtr))) {
+      std::string_view cas = CasNr(data.chtr);
+      if (!AlreadyFound(cas)) {
+        data.FoundCas[count - 1] = std::string(cas);
+        screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
+        ++count;
+        if (count == kFoundSlots + 1) {
+          windows::CloseScale();
+          screen::SayAt(10, 17, cp437("Zu viele Matches.....   "));
+          screen::SayAt(10, 19, cp437("Bitte andere Fragmente suchen"));
+          screen::WaitKey();
+          return;
+        }
+      }
+    }
+    dbf::SKIP(1);
+  }
+  --count;
+  windows::CloseScale();
+  if (count == 0) {
+    screen::SayAt(10, 17, cp437("Diese Fragmente wurden in der Datenbank nicht gefunden"));
+    screen::PaintAttr(5, 17, 64, state.AlertFg, state.AlertBg);
+    screen::WaitKey();
+    return;
+  }
+  screen::SayAt(10, 17,
+                cp437("Es wurden ") + screen::IntToStr(count, 2) +
+                    cp437(" Substanzen mit diesen Fragmenten gefunden"));
+  screen::SayAt(10, 19, cp437("Die Daten werden eingelesen, bitte warten ..."));
+  LoadResults(count);
+  BrowseResults(count);
+}
+
+}  // namespace app

@@ -1,0 +1,82 @@
+#include "app/records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/dbf.h"
+
+namespace app {
+
+SubstanceData data;
+
+std::string_view SlotText(const uint8_t* buffer, TextSlot slot) {
+  std::size_t length = std::min<std::size_t>(buffer[slot.offset], slot.width);
+  return {reinterpret_cast<const char*>(buffer + slot.offset + 1), length};
+}
+
+void SetSlotText(uint8_t* buffer, TextSlot slot, std::string_view text) {
+  buffer[slot.offset] = slot.width;
+  std::size_t n = std::min<std::size_t>(text.size(), slot.width);
+  std::memcpy(buffer + slot.offset + 1, text.data(), n);
+  std::memset(buffer + slot.offset + 1 + n, ' ', slot.width - n);
+}
+
+double Molmasse(const ChstRecord& r) {
+  return dbf::LoadReal6(r.bytes + ChstRecord::kMolmasse);
+}
+
+void SetMolmasse(ChstRecord& r, double value) {
+  dbf::StoreReal6(r.bytes + ChstRecord::kMolmasse, value);
+}
+
+ChstRecord BlankChstRecord() {
+  ChstRecord r;
+  for (TextSlot slot : {ChstRecord::kCasNr, ChstRecord::kSummenformel, ChstRecord::kSchmelzpunkt,
+                        ChstRecord::kSiedepunkt, ChstRecord::kDichte, ChstRecord::kDampfdruck,
+                        ChstRecord::kGeruchsschwelle, ChstRecord::kBemerkung}) {
+    SetSlotText(r.bytes, slot, {});
+  }
+  return r;
+}
+
+std::string CasText(std::string_view firstPart, std::string_view rest) {
+  std::size_t end = firstPart.find_last_not_of(' ');
+  firstPart = end == std::string_view::npos ? std::string_view{} : firstPart.substr(0, end + 1);
+  firstPart = firstPart.substr(0, 6);
+  std::string cas(6 - firstPart.size(), ' ');
+  cas += firstPart;
+  cas += rest.substr(0, 5);
+  cas.resize(kCasLength, ' ');
+  return cas;
+}
+
+NameList BlankNames() {
+  NameList names;
+  names.fill(std::string(kNameLength, ' '));
+  return names;
+}
+
+void ClearFoundCas() {
+  data.FoundCas.fill(std::string(kCasLength, ' '));
+}
+
+void StartSubstanceData() {
+  data.chst = BlankChstRecord();
+  data.chtr = ChtrRecord{};
+  SetSlotText(data.chtr.bytes, ChtrRecord::kCasNr, {});
+  SetSlotText(data.chtr.bytes, ChtrRecord::kName, {});
+  data.CurrentSubstance = BlankChstRecord();
+  data.CurrentNames = BlankNames();
+  ClearFoundCas();
+  data.Results.reset();
+}
+
+std::string ChstKey() {
+  return std::string(CasNr(data.chst));
+}
+
+std::string ChtrKey() {
+  return std::string(CasNr(data.chtr));
+}
+
+}  // namespace app

@@ -1,0 +1,143 @@
+// The substance records as the program holds them: the typed record buffers
+// of CHST.DBF (master data, one record per substance) and CHTR.DBF (one
+// trivial name per record), the key functions of their index files, the
+// 11-character CAS form, and the working copy that the screens and printouts
+// show (CurrentSubstance, CurrentNames) with the list of found numbers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+inline constexpr int kCasLength = 11;   // "  7732-18-5"
+inline constexpr int kNameLength = 60;  // one trivial name
+inline constexpr int kMaxNames = 15;    // names held per substance
+inline constexpr int kFoundSlots = 30;  // FoundCas and ResultList entries
+
+// A text slot of a typed record buffer: one length byte at `offset`, then
+// `width` characters.
+struct TextSlot {
+  uint16_t offset;
+  uint8_t width;
+};
+
+// Work area 1: one substance. The data-file layer fills the buffer: the
+// deleted flag, then each field of CHST.DBF in file order.
+struct ChstRecord {
+  static constexpr std::size_t kSize = 273;
+  static constexpr TextSlot kCasNr{1, 11};
+  static constexpr TextSlot kSummenformel{13, 20};
+  static constexpr uint16_t kMolmasse = 34;  // a 6-byte real
+  static constexpr TextSlot kSchmelzpunkt{40, 8};
+  static constexpr TextSlot kSiedepunkt{49, 8};
+  static constexpr TextSlot kDichte{58, 6};
+  static constexpr TextSlot kDampfdruck{65, 40};
+  static constexpr TextSlot kGeruchsschwelle{106, 15};
+  static constexpr TextSlot kBemerkung{122, 150};
+  uint8_t bytes[kSize] = {};
+};
+
+// Work area 2: one trivial name.
+struct ChtrRecord {
+  static constexpr std::size_t kSize = 74;
+  static constexpr TextSlot kCasNr{1, 11};
+  static constexpr TextSlot kName{13, 60};
+  uint8_t bytes[kSize] = {};
+};
+
+static_assert(ChstRecord::kBemerkung.offset + 1 + ChstRecord::kBemerkung.width ==
+              ChstRecord::kSize);
+static_assert(ChtrRecord::kName.offset + 1 + ChtrRecord::kName.width == ChtrRecord::kSize);
+
+// The characters of a text slot: as many as its length byte says, never more
+// than its width.
+std::string_view SlotText(const uint8_t* buffer, TextSlot slot);
+// Stores text cut or padded with blanks to the slot's width.
+void SetSlotText(uint8_t* buffer, TextSlot slot, std::string_view text);
+
+inline std::string_view CasNr(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kCasNr);
+}
+inline std::string_view Summenformel(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kSummenformel);
+}
+inline std::string_view Schmelzpunkt(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kSchmelzpunkt);
+}
+inline std::string_view Siedepunkt(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kSiedepunkt);
+}
+inline std::string_view Dichte(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kDichte);
+}
+inline std::string_view Dampfdruck(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kDampfdruck);
+}
+inline std::string_view Geruchsschwelle(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kGeruchsschwelle);
+}
+inline std::string_view Bemerkung(const ChstRecord& r) {
+  return SlotText(r.bytes, ChstRecord::kBemerkung);
+}
+double Molmasse(const ChstRecord& r);
+void SetMolmasse(ChstRecord& r, double value);
+inline std::string_view CasNr(const ChtrRecord& r) {
+  return SlotText(r.bytes, ChtrRecord::kCasNr);
+}
+inline std::string_view Name(const ChtrRecord& r) {
+  return SlotText(r.bytes, ChtrRecord::kName);
+}
+
+// A blank master-data record: every text all blanks, molar mass 0.
+ChstRecord BlankChstRecord();
+
+// The CAS number in its 11-character form: the first part right-aligned with
+// blanks in six places, then "-", the two-digit middle part, "-" and the
+// check digit. firstPart is trimmed of trailing blanks; rest is the five
+// characters "-NN-N" as typed.
+std::string CasText(std::string_view firstPart, std::string_view rest);
+
+// The trivial names of one substance: kMaxNames texts of kNameLength
+// characters, unused entries all blanks.
+using NameList = std::array<std::string, kMaxNames>;
+NameList BlankNames();
+
+// One loaded search result.
+struct ResultEntry {
+  ChstRecord record;
+  NameList names;
+};
+// The loaded results of one search (entry i - 1 holds result i).
+using ResultList = std::array<ResultEntry, kFoundSlots>;
+
+// The application's substance data, in one place.
+struct SubstanceData {
+  ChstRecord chst;  // the record buffer of work area 1
+  ChtrRecord chtr;  // the record buffer of work area 2
+  // What the names screen, the master-data screen and the printout show.
+  ChstRecord CurrentSubstance;
+  NameList CurrentNames;
+  // The CAS numbers a search found, 1-based in the searches' terms: entry
+  // i - 1 holds number i. Unused entries hold 11 blanks.
+  std::array<std::string, kFoundSlots> FoundCas;
+  // The result memory of the search in progress; none between searches.
+  std::unique_ptr<ResultList> Results;
+};
+extern SubstanceData data;
+
+// Empties the working copy, the found list and both record buffers.
+void StartSubstanceData();
+// Sets every FoundCas entry to 11 blanks.
+void ClearFoundCas();
+
+// Key functions of CHST.IND and CHTR.IND: the CasNr of the record in the
+// buffer, all 11 characters.
+std::string ChstKey();
+std::string ChtrKey();
+
+}  // namespace app

@@ -1,0 +1,164 @@
+#include "app/results.h"
+
+#include "app/appstate.h"
+#include "dbf/dbf.h"
+#include "index/index.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "screen/screen.h"
+
+namespace app {
+
+void (*PrintCurrentSheet)() = nullptr;
+
+namespace {
+
+void KeyName(int column, int cells) {
+  screen::PaintAttr(column, 23, cells, state.KeyFg, state.KeyBg);
+}
+
+// The four key names the two key lines share: F8, F7, F2 and F1.
+void CommonKeyNames() {
+  for (int column : {23, 33, 46, 58}) KeyName(column, 4);
+}
+
+void Header(std::string_view title) {
+  screen::SayAt(20, 1, cp437("┌──────────────────────┐"));
+  screen::SayAt(
+      20, 2,
+      std::string(title) + cp437("   CAS-Nr : ") + std::string(CasNr(data.CurrentSubstance)));
+  screen::SayAt(20, 3, cp437("└──────────────────────┘"));
+}
+
+}  // namespace
+
+ConversionFactors Factors(double molmasse) {
+  ConversionFactors f;
+  if (molmasse == 0) return f;
+  f.valid = true;
+  f.ppmToMgPerM3 = 24.3776 / molmasse / 1.013;
+  f.mgPerM3ToPpm = molmasse * 1.013 / 0.0832 / 293.0;
+  return f;
+}
+
+void NamesScreen(int position, int count) {
+  platform::ConClrScr();
+  Header(cp437("│ VORELIS -  Recherche │"));
+  screen::SayAt(1, 2, screen::IntToStr(position, 2) + cp437(" von ") + screen::IntToStr(count, 2));
+  for (int k = 0; k < kMaxNames; ++k) screen::SayAt(10, 5 + k, data.CurrentNames[k]);
+  screen::SayAt(5, 23, cp437(" F10  Stammdaten,  F8  vor,  F7  zurück,  F2  Druck,  F1  Menü"));
+  KeyName(5, 5);
+  CommonKeyNames();
+}
+
+void MasterDataScreen() {
+  const ChstRecord& s = data.CurrentSubstance;
+  double m = Molmasse(s);
+  ConversionFactors f = Factors(m);
+  platform::ConClrScr();
+  Header(cp437("│ VORELIS - Stammdaten │"));
+  screen::SayAt(10, 5, data.CurrentNames[0]);
+  screen::SayAt(1, 7, cp437("Summenformel: ") + Summenformel(s));
+  screen::SayAt(40, 7, cp437("Molmasse: ") + screen::RealToStr(m, 6, 2));
+  screen::SayAt(1, 9, cp437("Schmelzpkt.: ") + Schmelzpunkt(s) + cp437("°C"));
+  screen::SayAt(31, 9, cp437("Siedepkt.: ") + Siedepunkt(s) + cp437("°C"));
+  screen::SayAt(58, 9, cp437("Dichte: ") + Dichte(s) + cp437("g/ml"));
+  screen::SayAt(1, 11, cp437("Dampfdruck [mbar(°C)]: ") + Dampfdruck(s));
+  screen::SayAt(
+      1, 13, cp437("Geruchsschwelle: ") + screen::TrimRight(Geruchsschwelle(s)) + cp437(" mg/m3"));
+  // Without a molar mass the factor values stay blank.
+  screen::SayAt(1, 15,
+                cp437("Rechenfaktor (20°C) ppm -> mg/m3: ") +
+                    (f.valid ? screen::RealToStr(f.ppmToMgPerM3, 7, 4) : std::string(7, ' ')));
+  screen::SayAt(52, 15,
+                cp437("mg/m3 -> ppm: ") +
+                    (f.valid ? screen::RealToStr(f.mgPerM3ToPpm, 7, 4) : std::string(7, ' ')));
+  std::string_view remark = Bemerkung(s);
+  for (int line = 0; line < 3; ++line) {
+    std::size_t from = static_cast<std::size_t>(line) * 50;
+    if (from < remark.size()) screen::SayAt(15, 17 + line, remark.substr(from, 50));
+  }
+  screen::SayAt(5, 23, cp437(" F9 Trivialnamen,  F8  vor,  F7  zurück,  F2  Druck,  F1  Menü"));
+  KeyName(5, 4);
+  CommonKeyNames();
+}
+
+void CollectNames(const std::string& cas, NameList& names) {
+  dbf::Select(2);
+  idx::FIND(cas);
+  // At end of file the buffer is blank and ends the loop; a substance with
+  // more names than the list holds keeps its first ones.
+  for (int slot = 0; slot < kMaxNames && CasNr(data.chtr) == cas; ++slot) {
+    names[slot] = std::string(Name(data.chtr));
+    dbf::SKIP(1);
+  }
+}
+
+void LoadResults(int n) {
+  if (!data.Results) data.Results = std::make_unique<ResultList>();
+  for (int i = 0; i < n; ++i) {
+    ResultEntry& entry = (*data.Results)[i];
+    entry.names = BlankNames();
+    CollectNames(data.FoundCas[i], entry.names);
+    dbf::Select(1);
+    idx::FIND(data.FoundCas[i]);
+    // Without a master-data record the buffer holds the blank record of the
+    // end of file, and the entry shows blank master data.
+    entry.record = data.chst;
+  }
+}
+
+void ShowResult(int i, int n) {
+  const ResultEntry& entry = (*data.Results)[i - 1];
+  data.CurrentNames = entry.names;
+  data.CurrentSubstance = entry.record;
+  NamesScreen(i, n);
+}
+
+void BrowseResults(int n) {
+  int i = 1;
+  screen::CursorOff();
+  ShowResult(1, n);
+  for (;;) {
+    if (platform::ReadKeyByte() != 0) continue;
+    switch (platform::ReadKeyByte()) {
+      case platform::scan::F1:
+        data.Results.reset();
+        return;
+      case platform::scan::F2:
+        if (PrintCurrentSheet) PrintCurrentSheet();
+        break;
+      case platform::scan::F9:
+      case platform::scan::Left:
+        NamesScreen(i, n);
+        break;
+      case platform::scan::F10:
+      case platform::scan::Right:
+        MasterDataScreen();
+        break;
+      case platform::scan::F8:
+      case platform::scan::Down:
+        if (i < n) ++i;
+        ShowResult(i, n);
+        if (i == n) {
+          screen::SayAt(15, 24, cp437("Ende der Datei erreicht"));
+          screen::PaintAttr(10, 24, 33, state.KeyFg, state.KeyBg);
+        }
+        break;
+      case platform::scan::F7:
+      case platform::scan::Up:
+        if (i > 1) --i;
+        ShowResult(i, n);
+        if (i == 1) {
+          screen::SayAt(15, 24, cp437("Anfang der Datei erreicht"));
+          screen::PaintAttr(10, 24, 35, state.KeyFg, state.KeyBg);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace app

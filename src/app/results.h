@@ -1,0 +1,45 @@
+// The screens every search ends on: the names screen and the master-data
+// screen of CurrentSubstance, the loading of found substances into the
+// result memory and the paging through them.
+#pragma once
+
+#include <string>
+
+#include "app/records.h"
+
+namespace app {
+
+// Prints the substance sheet of CurrentSubstance and CurrentNames (F2 on a
+// result screen). Entered by the printing part of the program; while it is
+// unset, F2 does nothing.
+extern void (*PrintCurrentSheet)();
+
+// The two conversion factors at 20 °C and 1.013 bar. A molar mass of 0 gives
+// none: the formulas divide by it.
+struct ConversionFactors {
+  bool valid = false;
+  double ppmToMgPerM3 = 0;  // 24.3776 / M / 1.013
+  double mgPerM3ToPpm = 0;  // M * 1.013 / 0.0832 / 293.0
+};
+ConversionFactors Factors(double molmasse);
+
+// The names of CurrentSubstance under the "Recherche" header; position and
+// count (1-29) make the counter "i von n".
+void NamesScreen(int position, int count);
+// The master data of CurrentSubstance with the two factors.
+void MasterDataScreen();
+
+// Reads the names of one substance from CHTR.DBF in key order into names,
+// the first kMaxNames of them; the rest of the list is left as it is.
+void CollectNames(const std::string& cas, NameList& names);
+
+// Loads the substances FoundCas[1..n] into the result memory, which lives
+// until BrowseResults returns.
+void LoadResults(int n);
+// Makes entry i the current substance and shows its names screen.
+void ShowResult(int i, int n);
+// The paging loop over the n loaded results; returns on F1 and releases the
+// result memory.
+void BrowseResults(int n);
+
+}  // namespace app
