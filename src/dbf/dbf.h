@@ -27,9 +27,11 @@ inline constexpr std::size_t kMaxHeaderRead = 4130;  // 32 + 128 * 32 + 2
 struct Real6 {
   uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
 };
-// Rounds to the nearest Real6 (ties to even). NaN and magnitudes that round
-// below 2^-128 give 0.0; magnitudes above the largest Real6 (and infinities)
-// give the largest Real6 of their sign, (2 - 2^-39) * 2^126.
+// Rounds to the nearest Real6 (ties to even). Outside the range: NaN gives
+// 0.0; a magnitude below the smallest Real6, 2^-128, gives the nearer of 0.0
+// and 2^-128 (up to 2^-129 itself: 0.0); a magnitude that rounds above the
+// largest Real6, (2 - 2^-39) * 2^126, and an infinity give the largest Real6
+// of their sign.
 Real6 ToReal6(double value);
 // Exact: every Real6 is a double.
 double FromReal6(const Real6& value);

@@ -39,6 +39,11 @@ struct SkipCase {
   bool eof, bof;
 };
 
+void PrintTo(const SkipCase& c, std::ostream* os) {
+  *os << "from " << (c.start ? std::to_string(c.start) : std::string("end")) << " SKIP(" << c.n
+      << ")";
+}
+
 class SkipTable : public NavigationTest, public ::testing::WithParamInterface<SkipCase> {};
 
 TEST_P(SkipTable, EndsWhereExpected) {
