@@ -58,9 +58,11 @@ class ImportTest : public ::testing::Test {
     if (!work_.empty()) fs::remove_all(work_);
   }
 
-  Result Run(const std::vector<std::string>& args, const fs::path& cwd = {}) {
-    std::string cmd;
-    if (!cwd.empty()) cmd = "cd " + Quote(cwd.string()) + " && ";
+  // shell_prefix: commands run first in the same shell, such as a ulimit.
+  Result Run(const std::vector<std::string>& args, const fs::path& cwd = {},
+             const std::string& shell_prefix = {}) {
+    std::string cmd = shell_prefix;
+    if (!cwd.empty()) cmd += "cd " + Quote(cwd.string()) + " && ";
     cmd += Quote(kTool);
     for (const auto& a : args) cmd += " " + Quote(a);
     fs::path out = work_ / "stdout.txt", err = work_ / "stderr.txt";
@@ -355,6 +357,22 @@ TEST_F(ImportTest, ReplacesAnEarlierDatabaseAndRemovesItsIndexFiles) {
   for (const auto& [name, content] : Snapshot(db)) left.push_back(name);
   EXPECT_EQ(left, (std::vector<std::string>{"CHST.DBF", "CHTR.DBF", "other.txt"}));
   EXPECT_EQ(Record(ReadAll(db / "CHTR.DBF"), 1)[2], "Ethanol" + std::string(53, ' '));
+}
+
+// The file-size limit stops the write of the master data half-way: the
+// earlier database stays as it was, and no temporary file is left behind.
+TEST_F(ImportTest, FailedWriteLeavesTheEarlierDatabase) {
+  fs::path db = work_ / "db";
+  fs::create_directories(db);
+  for (const char* f : {"CHST.DBF", "CHTR.DBF", "CHST.IND", "CHTR.IND"})
+    WriteAll(db / f, std::string("earlier ") + f);
+  auto before = Snapshot(db);
+  Result r =
+      Run({"--dir", db.string(), kSource + "/demo/substances.csv", kSource + "/demo/names.csv"}, {},
+          "ulimit -f 8 && ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  EXPECT_EQ(Snapshot(db), before);
 }
 
 TEST_F(ImportTest, TargetThatIsNoDirectoryFailsWithoutWriting) {

@@ -197,6 +197,9 @@ bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std:
   sa.sa_handler = RemoveTemporaries;
   sigemptyset(&sa.sa_mask);
   for (int sig : kCleanupSignals) sigaction(sig, &sa, nullptr);
+  // Beyond the file-size limit a write is to fail (and be reported), not to
+  // end the process.
+  signal(SIGXFSZ, SIG_IGN);
   auto drop_temporaries = [] {
     for (auto& t : g_temp) {
       if (t[0]) unlink(t);
