@@ -381,8 +381,12 @@ void TerminalPollKeys(int timeoutMs) {
   }
   if (timeoutMs < 0 || timeoutMs > kLongestWaitMs) timeoutMs = kLongestWaitMs;
   int64_t before = MonotonicMs();
+  bool hadKeys = !KeyQueueEmpty();
   if (ReadTerminalKeys(timeoutMs)) Repaint();
   if (term.framePending && MonotonicMs() - term.lastFrameMs >= kFrameMs) DrawFrame();
+  // The answer to a key is mostly a screen drawn afresh at once: it starts a
+  // frame time, so that it shows complete, without the cleared screen before.
+  if (!hadKeys && !KeyQueueEmpty()) term.lastFrameMs = MonotonicMs();
   HaltOnPendingSignal();
   // A terminal that has gone away answers every wait at once with nothing;
   // the program would spin, so it ends as on a hang-up.

@@ -1,0 +1,15 @@
+#include "app/appstate.h"
+
+#include "platform/settings.h"
+
+namespace app {
+
+AppState state;
+
+void StartState() {
+  state = AppState{};
+  state.UserName = platform::settings.user.substr(0, kUserNameMax);
+  for (int i = 0; i < 3; ++i) state.RecipientLines[i] = platform::settings.recipient[i];
+}
+
+}  // namespace app

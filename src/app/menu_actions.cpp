@@ -1,0 +1,18 @@
+// What the start sequence and the menu keys run: each part of the program
+// that provides one of these procedures enters it here.
+#include "app/cas_search.h"
+#include "app/database.h"
+#include "app/formula_search.h"
+#include "app/fragment_search.h"
+#include "app/menu.h"
+
+namespace app {
+
+MenuActions menuActions = {
+    .DatabaseInit = DatabaseInit,
+    .FragmentSearch = FragmentSearch,
+    .CasSearch = CasSearch,
+    .FormulaSearch = FormulaSearch,
+};
+
+}  // namespace app

@@ -1,0 +1,15 @@
+// Program start: the layers in their order, then the application's start
+// sequence up to the main menu.
+#pragma once
+
+namespace app {
+
+// Starts the layers of the toolkit, each chaining its exit handler: runtime
+// support, data files, index files, screen and keyboard, forms, window stack,
+// message boxes and progress scale. The console is started before.
+void StartLayers();
+// The application's start: clear screen, database start, cursor off, the
+// colour of fields that have been left (yellow on red).
+void StartApplication();
+
+}  // namespace app

@@ -1,0 +1,67 @@
+#!/bin/bash
+# The real program in a terminal: the main menu on a demo database, keys that
+# only redraw it, and the end on F7 with exit status 0 and the terminal
+# restored.
+. "$(dirname "$0")/lib/tmux.sh"
+: "${VORELIS_SOURCE_DIR:?}"
+ESC=$'\e'
+
+"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
+  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+printf 'user = Dr. Müller, Labor 3\n' >"$E2E_DIR/vorelis.conf"
+
+e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
+e2e_wait_for "F7    E N D E"
+
+# What differs between the screen and the menu (nothing when it is the menu).
+menu_problems() {
+  local screen today first
+  screen=$(e2e_screen)
+  check() { [ "$2" = "$3" ] || printf '%s: expected [%s], got [%s]\n' "$1" "$2" "$3"; }
+  check title \
+    "┌───────────────┐|│ V O R E L I S │  V 1.0|└───────────────┘|Datenbank für chemische Trivialnamen" \
+    "$(sed -n '3,6p' <<<"$screen" | sed 's/^ *//; s/ *$//' | paste -sd '|')"
+  check "title columns" "30 30 30 20" \
+    "$(sed -n '3,6p' <<<"$screen" | awk '{ match($0, /[^ ]/); printf "%s%d", (NR > 1 ? " " : ""), RSTART }')"
+  check user "             Nutzer : Dr. Müller, Labor 3" "$(sed -n 8p <<<"$screen" | sed 's/ *$//')"
+  check entries \
+    "F1    Trivialnamen suchen|F2    CAS-Nummer suchen|F3    Summenformel suchen|F4    Update - Formular|F5    Nutzung/Update|F6    Programmbeschreibung|F7    E N D E" \
+    "$(sed -n '11~2p' <<<"$screen" | head -7 | sed 's/^ \{24\}//; s/ *$//' | paste -sd '|')"
+  check "empty rows" "" "$(sed -n '2p;7p;9p;10p;12~2p' <<<"$screen" | tr -d ' \n')"
+  # Row 1: the date of the database start (day and month padded with blanks).
+  today=$(printf '%2d.%2d.%s' "$(date +%-d)" "$(date +%-m)" "$(date +%y)")
+  first=$(sed -n 1p <<<"$screen" | sed 's/ *$//')
+  [ -z "$first" ] || [ "$first" = "$today" ] || echo "row 1: expected the date $today, got [$first]"
+}
+
+# The screen becomes the menu (drawn afresh after each key, so it is waited for).
+expect_menu() {
+  local problems i
+  for i in $(seq 100); do
+    problems=$(menu_problems)
+    [ -z "$problems" ] && return 0
+    sleep 0.1
+  done
+  e2e_expect "$1: the menu" "" "$problems"
+}
+
+expect_menu "first pass"
+# Each key name and the blanks around it black on green.
+for row in 11 13 15 17 19 21 23; do
+  line=$(e2e_screen_escapes | sed -n "${row}p")
+  e2e_expect "row $row: key name black on green" "yes" \
+    "$(grep -qF "${ESC}[30m${ESC}[42m F" <<<"$line" && echo yes || echo "no: $line")"
+done
+
+for key in a Enter Escape F8 F9 F10 Up Down Left Right Home PPage; do
+  t send-keys -t e2e "$key"
+  expect_menu "after $key"
+done
+
+t send-keys -t e2e F7
+e2e_wait_for "exit status"
+e2e_expect "exit status after F7" "exit status 0" "$(e2e_screen | grep -o 'exit status [0-9]*')"
+e2e_wait_for "modes"
+e2e_expect "terminal modes after F7" "modes restored" "$(e2e_screen | grep -o 'modes [a-z]*')"
+e2e_expect "nothing of the menu stays" "" "$(e2e_screen | grep -F 'E N D E' || true)"
+e2e_finish
