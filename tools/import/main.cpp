@@ -1,5 +1,5 @@
 // vorelis-import [--dir DIR] SUBSTANCES.csv NAMES.csv
-#include <sys/stat.h>
+#include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -73,31 +73,38 @@ bool ReadFile(const std::string& path, std::string& text, std::string& error) {
 
 int main(int argc, char** argv) {
   std::string dir = ".";
-  std::vector<std::string> files;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      files.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--help") {
-      Usage();
-      return 0;
-    } else if (a == "--version") {
-      std::printf("%s (VORELIS) %s\n", kProgram, VORELIS_VERSION);
-      return 0;
-    } else if (a == "--dir" || a == "-d") {
-      if (i + 1 >= argc) return UsageError("option '" + a + "' requires an argument");
-      dir = argv[++i];
-    } else if (a.rfind("--dir=", 0) == 0) {
-      dir = a.substr(6);
-    } else if (a.rfind("-d", 0) == 0 && a.size() > 2 && a[1] != '-') {
-      dir = a.substr(2);
-    } else {
-      return UsageError("unrecognized option '" + a + "'");
+  enum { kHelp = 256, kVersion };
+  const option longopts[] = {{"dir", required_argument, nullptr, 'd'},
+                             {"help", no_argument, nullptr, kHelp},
+                             {"version", no_argument, nullptr, kVersion},
+                             {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the messages below name the program, not the path it was started by
+  for (int c; (c = getopt_long(argc, argv, ":d:", longopts, nullptr)) != -1;) {
+    std::string given = argv[optind - 1];
+    bool long_option = given.rfind("--", 0) == 0;
+    switch (c) {
+      case 'd':
+        dir = optarg;
+        break;
+      case kHelp:
+        Usage();
+        return 0;
+      case kVersion:
+        std::printf("%s (VORELIS) %s\n", kProgram, VORELIS_VERSION);
+        return 0;
+      case ':':
+        return UsageError("option '" + (long_option ? given : std::string("-") + char(optopt)) +
+                          "' requires an argument");
+      default:
+        if (!long_option)
+          return UsageError(std::string("invalid option -- '") + char(optopt) + "'");
+        if (optopt != 0)  // a known long option given an argument it does not take
+          return UsageError("option '" + given.substr(0, given.find('=')) +
+                            "' doesn't allow an argument");
+        return UsageError("unrecognized option '" + given + "'");
     }
   }
+  std::vector<std::string> files(argv + optind, argv + argc);
   if (files.size() < 2) return UsageError(files.empty() ? "missing operands" : "missing NAMES.csv");
   if (files.size() > 2) return UsageError("extra operand '" + files[2] + "'");
   if (dir.empty()) return UsageError("the directory name is empty");
