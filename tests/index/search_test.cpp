@@ -83,6 +83,23 @@ TEST_F(SearchTest, FindLandsOnTheFirstVisibleEntryWithThePrefix) {
   }
 }
 
+TEST_F(SearchTest, APrefixMatchedLowInTheTreeMovesBackToItsFirstEntry) {
+  // Sorted AA AB AC AD AE AF AG BA BB: the root holds "AE", where "A" first
+  // matches; "AD", "AG" and "B" match lower down.
+  Open({"AG", "AF", "AE", "AD", "AC", "AB", "AA", "BA", "BB"});
+  struct Case {
+    const char* key;
+    int32_t record;
+  };
+  for (Case c : std::initializer_list<Case>{
+           {"A", 7}, {"AD", 4}, {"AG", 1}, {"B", 8}, {"BB", 9}, {"AAA", 7}}) {
+    SCOPED_TRACE(c.key);
+    idx::FIND(c.key);
+    EXPECT_TRUE(idx::state.Found);
+    EXPECT_EQ(data.recNo, c.record);
+  }
+}
+
 TEST_F(SearchTest, EqualKeysAreFoundAndWalkedInRecordNumberOrder) {
   std::vector<string> keys(40, "SAME");
   for (int i = 0; i < 40; i += 3) keys[std::size_t(i)] = "LESS";
