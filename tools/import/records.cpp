@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string_view>
 
 #include "import.h"
