@@ -4,7 +4,9 @@
 #include "app/database.h"
 #include "app/formula_search.h"
 #include "app/fragment_search.h"
+#include "app/info_pages.h"
 #include "app/menu.h"
+#include "app/update_form.h"
 
 namespace app {
 
@@ -13,6 +15,9 @@ MenuActions menuActions = {
     .FragmentSearch = FragmentSearch,
     .CasSearch = CasSearch,
     .FormulaSearch = FormulaSearch,
+    .UpdateForm = UpdateForm,
+    .UsagePages = UsagePages,
+    .DescriptionPages = DescriptionPages,
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/results.h"
 
 #include "app/appstate.h"
+#include "app/printouts.h"
 #include "dbf/dbf.h"
 #include "index/index.h"
 #include "platform/console.h"
@@ -10,7 +11,7 @@
 
 namespace app {
 
-void (*PrintCurrentSheet)() = nullptr;
+void (*PrintCurrentSheet)() = PrintSheet;
 
 namespace {
 

@@ -65,5 +65,8 @@ void Bell();
 
 // --- Files.
 bool FileExists(std::string_view name);
+// The printer of a parallel port (1-4; any other number counts as 1) is ready
+// to print. Only the first port has a printer: the installation's printer.
+bool PrinterReady(int port);
 
 }  // namespace screen

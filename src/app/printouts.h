@@ -1,0 +1,23 @@
+// The two printouts: the substance sheet (F2 on a result screen) and the
+// update form (F4). Both go to the printer of the first parallel port after
+// the printer question.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Asks until the printer is ready: false when the user gave up (J or Esc).
+bool AskPrinterReady();
+// The lines of the substance sheet of CurrentSubstance and CurrentNames, and
+// of the update form, each without its line end; the last is the form feed.
+std::vector<std::string> SheetLines();
+std::vector<std::string> UpdateFormLines();
+// Prints lines, each ended with CR LF, as one job. A write failure ends the
+// program through the error halt with the printer's code.
+void PrintLines(const std::vector<std::string>& lines, const char* operation);
+// The sheet of the current substance, after the printer question.
+void PrintSheet();
+
+}  // namespace app
