@@ -37,5 +37,14 @@ bench:
 	@cmake --build build-bench -j $(JOBS)
 	@bench/run build-bench
 
+# libFuzzer targets (clang): seed corpora written by fuzz-seeds, each target
+# run for FUZZ_SECONDS; findings are left in build-fuzz/fuzz-findings.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@tools/ensure-packages $(PACKAGES) $(FUZZ_PACKAGES)
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVORELIS_FUZZ=ON -DVORELIS_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target vorelis-fuzz
+	@fuzz/run build-fuzz $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD) build-*

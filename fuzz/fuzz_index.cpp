@@ -1,0 +1,94 @@
+// An index file of arbitrary bytes over a data file: SET_INDEX_TO, GoTop, SKIP
+// to the end and back to the start in key order, FIND of present, partial and
+// absent keys, and a second order without the cache. The input is
+//   byte 0      option bits (NOCACHE, DESCENDING, SOUNDEX, positioned reads,
+//               deleted records hidden, a second order)
+//   bytes 1-2   length L of the data file, little-endian
+//   L bytes     the data file, then the index file (the rest).
+// Reported errors are ordinary outcomes; a crash, a sanitizer report, a leak
+// or a walk longer than the file is a finding.
+#include <cstdlib>
+#include <string>
+
+#include "dbf/dbf.h"
+#include "fuzz_support.h"
+#include "index/index.h"
+#include "runtime/errors.h"
+
+namespace {
+
+bool Failed() {
+  return runtime::errors.ErrorCode != 0;
+}
+
+// Walks in one direction until the end flag. A damaged tree whose links run
+// in a circle is caught once the net steps since the index was positioned
+// pass the node count; a walk back may start N steps forward, so it ends (or
+// reports an error) within twice the record count.
+void Walk(int32_t direction, int32_t count) {
+  int64_t steps = 0;
+  for (;;) {
+    dbf::SKIP(direction);
+    if (Failed()) return;
+    fuzz::TouchRecord();
+    dbf::WorkArea* area = dbf::CurrentWorkArea();
+    if (direction > 0 ? dbf::dEOF() : area->AtBof) return;
+    if (++steps > 2 * int64_t(count) + 4) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  static const std::string dbfPath = fuzz::ScratchFile("FUZZ.DBF");
+  static const std::string indPath = fuzz::ScratchFile("FUZZ.IND");
+  static const std::string secondPath = fuzz::ScratchFile("SECOND.IND");
+  const uint8_t flags = data[0];
+  std::size_t length = std::size_t(data[1]) | std::size_t(data[2]) << 8;
+  if (length > size - 3) length = size - 3;
+  fuzz::WriteFile(dbfPath, data + 3, length);
+  fuzz::WriteFile(indPath, data + 3 + length, size - 3 - length);
+  fuzz::WriteFile(secondPath, data + 3 + length, size - 3 - length);
+
+  std::string options;
+  if (flags & 1) options += " NOCACHE";
+  if (flags & 2) options += " DESCENDING";
+  if (flags & 4) options += " SOUNDEX";
+  fuzz::Run([&] {
+    idx::state.UseMapping = (flags & 8) == 0;
+    dbf::state.UseMapping = (flags & 8) == 0;
+    dbf::state.DeletedHidden = (flags & 16) != 0;
+    dbf::Select(1);
+    dbf::USE(dbfPath, nullptr, 0);
+    if (Failed()) return;
+    const int32_t count = dbf::RecCount();
+    idx::SET_INDEX_TO(fuzz::FirstFieldKey, indPath + options, 1);
+    if (Failed()) return;
+    if (flags & 32) idx::SET_INDEX_TO(fuzz::FirstFieldKey, secondPath + " NOCACHE", 2);
+
+    dbf::GoTop();
+    if (Failed()) return;
+    const std::string first = fuzz::FirstFieldKey();
+    Walk(1, count);
+    const std::string last = fuzz::FirstFieldKey();
+    dbf::SKIP(-1);
+    const std::string beforeEnd = fuzz::FirstFieldKey();
+    Walk(-1, count);
+
+    for (const std::string& key :
+         {first, first.substr(0, 1), beforeEnd, last, std::string("\xFF\xFF"), std::string(" ")}) {
+      idx::FIND(key);
+      if (Failed()) continue;
+      fuzz::TouchRecord();
+      dbf::SKIP(1);
+      dbf::SKIP(-1);
+      fuzz::TouchRecord();
+    }
+    idx::CloseIndexes();
+  });
+  idx::state.UseMapping = true;
+  dbf::state.UseMapping = true;
+  dbf::state.DeletedHidden = false;
+  return 0;
+}
