@@ -5,12 +5,10 @@
 . "$(dirname "$0")/lib/tmux.sh"
 PROBE="$VORELIS_BIN/terminal-probe"
 
+# The probe runs under the pid of the shell that writes it and then execs it.
 probe_pid() {
-  local pid
-  for i in $(seq 100); do
-    pid=$(t list-panes -t e2e -F '#{pane_pid}')
-    pid=$(pgrep -P "$pid" -x terminal-probe || true)
-    [ -n "$pid" ] && { echo "$pid"; return; }
+  for i in $(seq 200); do
+    [ -s "$E2E_DIR/pid" ] && { cat "$E2E_DIR/pid"; return; }
     sleep 0.1
   done
 }
@@ -25,8 +23,8 @@ CASES=(
 )
 for entry in "${CASES[@]}"; do
   read -r mode signal status chain <<<"$entry"
-  rm -f "$E2E_DIR/mark"
-  e2e_start tmux-256color "'$PROBE' $mode '$E2E_DIR/mark'"
+  rm -f "$E2E_DIR/mark" "$E2E_DIR/pid"
+  e2e_start tmux-256color "sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$PROBE\" $mode \"$E2E_DIR/mark\"'"
   if [ "$signal" != - ]; then
     e2e_wait_for "probe $mode ready"
     pid=$(probe_pid)
