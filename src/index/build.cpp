@@ -167,15 +167,46 @@ int CompareEntries(const uint8_t* a, const uint8_t* b) {
   return CompareKeys(a + 5, a[4], b + 5, b[4]);
 }
 
-void Swap(int64_t i, int64_t j, int64_t pm) {
+// A position in the entry sequence with its page and place in the page, so
+// that stepping through the entries needs no division.
+struct Cursor {
+  int64_t i, page, pos;
+};
+
+Cursor At(int64_t i) {
+  int64_t page = i / build.Q;
+  return Cursor{i, page, i - page * build.Q};
+}
+void Forward(Cursor& c) {
+  ++c.i;
+  if (++c.pos == build.Q) {
+    c.pos = 0;
+    ++c.page;
+  }
+}
+void Back(Cursor& c) {
+  --c.i;
+  if (c.pos-- == 0) {
+    c.pos = build.Q - 1;
+    --c.page;
+  }
+}
+uint8_t* EntryAt(const Cursor& c, int64_t keepA, int64_t keepB) {
   Build& b = build;
-  uint8_t* pi = Entry(i, PageOf(j), pm);
-  uint8_t* pj = Entry(j, PageOf(i), pm);
+  int s = b.pageSlot[std::size_t(c.page)];
+  if (s < 0) s = Resident(c.page, keepA, keepB);
+  return b.slot[s] + c.pos * b.E;
+}
+
+void Swap(const Cursor& i, const Cursor& j, int64_t pm) {
+  Build& b = build;
+  uint8_t* pi = EntryAt(i, j.page, pm);
+  uint8_t* pj = EntryAt(j, i.page, pm);
   std::memcpy(b.spare, pi, std::size_t(b.E));
   std::memcpy(pi, pj, std::size_t(b.E));
   std::memcpy(pj, b.spare, std::size_t(b.E));
-  b.slotChanged[b.pageSlot[std::size_t(PageOf(i))]] = true;
-  b.slotChanged[b.pageSlot[std::size_t(PageOf(j))]] = true;
+  b.slotChanged[b.pageSlot[std::size_t(i.page)]] = true;
+  b.slotChanged[b.pageSlot[std::size_t(j.page)]] = true;
 }
 
 void QuickSort(int64_t count) {
@@ -189,35 +220,34 @@ void QuickSort(int64_t count) {
     --top;
     int64_t lo = stackLo[top], hi = stackHi[top];
     while (lo < hi) {
-      int64_t i = lo, j = hi, m = (lo + hi) / 2;
-      int64_t pm = PageOf(m);
-      Entry(i, PageOf(j), pm);
-      Entry(j, PageOf(i), pm);
-      std::memcpy(b.pivot, Entry(m, PageOf(i), PageOf(j)), std::size_t(b.E));
+      Cursor i = At(lo), j = At(hi), m = At((lo + hi) / 2);
+      EntryAt(i, j.page, m.page);
+      EntryAt(j, i.page, m.page);
+      std::memcpy(b.pivot, EntryAt(m, i.page, j.page), std::size_t(b.E));
       DataSpinnerStep();
       do {
-        while (CompareEntries(Entry(i, PageOf(j), pm), b.pivot) < 0) ++i;
-        while (CompareEntries(b.pivot, Entry(j, PageOf(i), pm)) < 0) --j;
-        if (i <= j) {
-          if (i != j) Swap(i, j, pm);
-          ++i;
-          --j;
+        while (CompareEntries(EntryAt(i, j.page, m.page), b.pivot) < 0) Forward(i);
+        while (CompareEntries(b.pivot, EntryAt(j, i.page, m.page)) < 0) Back(j);
+        if (i.i <= j.i) {
+          if (i.i != j.i) Swap(i, j, m.page);
+          Forward(i);
+          Back(j);
         }
-      } while (i <= j);
-      if (j - lo < hi - i) {
-        if (i < hi) {
-          stackLo[top] = i;
+      } while (i.i <= j.i);
+      if (j.i - lo < hi - i.i) {
+        if (i.i < hi) {
+          stackLo[top] = i.i;
           stackHi[top] = hi;
           ++top;
         }
-        hi = j;
+        hi = j.i;
       } else {
-        if (lo < j) {
+        if (lo < j.i) {
           stackLo[top] = lo;
-          stackHi[top] = j;
+          stackHi[top] = j.i;
           ++top;
         }
-        lo = i;
+        lo = i.i;
       }
     }
   } while (top > 0);
@@ -247,6 +277,13 @@ void WriteNode(const NodeBuffer& node, int32_t number) {
   if (rc != 0) {
     Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName + ". [Index_On]");
   }
+}
+
+// CR and a running count at the start of the progress line.
+void ProgressCount(const std::string& count) {
+  std::string line(1, '\r');
+  line += count;
+  platform::ConWrite(line);
 }
 
 // Writes positions lo..hi (1-based, sorted order) as the subtree whose root
@@ -291,7 +328,7 @@ void BuildTree(int64_t lo, int64_t hi, int32_t n, int32_t parent) {
     MakeNode(node, record, t.n, right, left, t.parent, key, b.K);
     WriteNode(node, t.n);
     DataSpinnerStep();
-    if (state.ShowIndexProgress) platform::ConWrite("\r" + RightAligned(t.n, 5));
+    if (state.ShowIndexProgress) ProgressCount(RightAligned(t.n, 5));
     if (registry.ScaleStep) registry.ScaleStep();
     pending.push_back(Task{m + 1, t.hi, right, t.n});
     pending.push_back(Task{t.lo, m - 1, left, t.n});
@@ -365,7 +402,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     entry[std::size_t(5 + b.K)] = uint8_t((r >> 8) & 0xFF);
     entry[std::size_t(6 + b.K)] = uint8_t(r & 0xFF);
     AddSortEntry(entry.data());
-    if (progress) platform::ConWrite("\r" + Decimal(r));
+    if (progress) ProgressCount(Decimal(r));
   }
   for (int s = 0; s < b.S; ++s) b.slotChanged[s] = true;
   if (progress) {
