@@ -166,6 +166,7 @@ void Load(Edit& e) {
   e.pos = 1;
   e.choice = -1;
   state.SGCurrentField = e.field.Number;
+  state.Editing = &e.field;
   Redraw(e);
 }
 
@@ -633,6 +634,7 @@ void ReadGets() {
     number = EditField(level, number);
   }
   runtime::keys.HelpContext = 0;
+  state.Editing = nullptr;
   for (int i = 0; i < level.Count; ++i) {
     const GetEntry& field = *level.Table[i];
     int cells = std::max<int>(field.Width, FieldLength(field));

@@ -83,10 +83,11 @@ struct FormsState {
   uint8_t SGNextField = 0;     // 0, or the field to edit next
 
   // Editor settings and results.
-  uint8_t ReadExitCode = 0;  // 0 normal, 1 ^Q, 2 Esc, 254 back/PgUp, 255 PgDn
-  bool EscapeOn = false;     // Esc ends ReadGets
-  bool Confirm = false;      // typing the last position stays in the field (with the bell)
-  uint8_t LastKey = 0;       // last key read by the editor, after translation
+  uint8_t ReadExitCode = 0;           // 0 normal, 1 ^Q, 2 Esc, 254 back/PgUp, 255 PgDn
+  bool EscapeOn = false;              // Esc ends ReadGets
+  bool Confirm = false;               // typing the last position stays in the field (with the bell)
+  uint8_t LastKey = 0;                // last key read by the editor, after translation
+  const GetEntry* Editing = nullptr;  // the field under edit, while ReadGets runs
 };
 extern FormsState state;
 
@@ -122,7 +123,7 @@ void PICTURE(std::string_view text);
 // True when the picture character at 1-based position `position` of the
 // field is a literal (not one of ! # 9 A L X Y a x).
 bool IsLiteralPos(const GetEntry& field, int position);
-// The same for the field being edited (SGCurrentField of the current level).
+// The same for the field being edited (false when no form is being edited).
 bool IsLiteralPos(int position);
 // Date text in the layout of DateFormat and Century; sounds the bell when invalid.
 bool DateValid(std::string_view date);

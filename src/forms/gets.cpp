@@ -315,6 +315,7 @@ void Start() {
 void ReleaseAllGets() {
   while (state.GetLevel > 1) CloseGetLevel();
   ReleaseGets();
+  state.Editing = nullptr;
 }
 
 void SayGet(int column, int row, std::string_view label, void* variable, uint8_t type,

@@ -129,8 +129,7 @@ bool IsLiteralPos(const GetEntry& field, int position) {
 }
 
 bool IsLiteralPos(int position) {
-  const GetEntry* field = FieldAt(state.SGCurrentField);
-  return field && IsLiteralPos(*field, position);
+  return state.Editing && IsLiteralPos(*state.Editing, position);
 }
 
 void PICTURE(std::string_view text) {

@@ -132,6 +132,23 @@ TEST_F(FormsTest, LiteralPositions) {
   EXPECT_FALSE(IsLiteralPos(f, 1));
 }
 
+TEST_F(FormsTest, LiteralPositionsOfTheFieldBeingEdited) {
+  static std::string seen;
+  seen.clear();
+  std::string a, b;
+  SayGet(1, 1, "", &a, kString, 8);
+  PICTURE("999-99-9");
+  SetBeforeEdit([] {
+    for (int p = 1; p <= 8; ++p) seen += IsLiteralPos(p) ? 'L' : '.';
+  });
+  SayGet(1, 2, "", &b, kString, 3);
+  SetBeforeEdit([] { seen += IsLiteralPos(1) ? "L" : "-"; });
+  EXPECT_FALSE(IsLiteralPos(4));  // no form is being edited
+  platform::TypeKeys(kEnter + kEnter);
+  ReadGets();
+  EXPECT_EQ(seen, "...L..L.-");
+}
+
 struct TypingCase {
   const char* name;
   std::string initial;
