@@ -156,7 +156,9 @@ void Load(const Ix& ix, int32_t node) {
 void LoadNode(int32_t node, int order) {
   Guarded([&] {
     Ix ix = Slot(order);
-    if (ix.c) Load(ix, node);
+    if (!ix.c) return;
+    Load(ix, node);
+    ix.c->walk = 0;  // a new position to count steps from
   });
 }
 

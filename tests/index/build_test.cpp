@@ -69,6 +69,7 @@ TEST_F(BuildTest, SpilledSortWritesTheSameFileAndRemovesItsTemporaryFile) {
   EXPECT_FALSE(seen.tempSeen);  // 5,000 entries fit into the page slots
   EXPECT_TRUE(seen.runningSeen);
   EXPECT_EQ(seen.steps, 5000);
+  EXPECT_GE(data.spins, 5000);  // the busy indicator turns for every node
   EXPECT_FALSE(runtime::registry.IndexBuildRunning);
   const string inMemory = Bytes("BIG.IND");
   ASSERT_EQ(inMemory.size(), 5001u * 27u);

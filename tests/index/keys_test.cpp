@@ -1,0 +1,67 @@
+// Making keys: Soundex codes, complements, and MakeKey with the options of
+// an open index.
+#include "index_fixture.h"
+
+namespace index_test {
+namespace {
+
+using std::string;
+
+TEST(Soundex, CodesOfFourCharacters) {
+  struct Case {
+    string text, code;
+  };
+  const std::vector<Case> cases = {
+      {"Robert", "R163"},
+      {"Rupert", "R163"},
+      {"Tymczak", "T522"},
+      {"Lee", "L000"},
+      {"Ashcraft", "A226"},       // H separates like a vowel
+      {cp437("Müller"), "M460"},  // ü is no letter here
+      {"robert", "R163"},
+      {"Pfister", "P236"},
+      {"Jackson", "J250"},
+      {"Honeyman", "H555"},  // a vowel between equal digits lets the second count
+      {"1abc", "1120"},      // a first character that is no letter stays as it is
+      {"", "0000"},
+      {"A", "A000"},
+      {"Bb-b", "B000"},
+      {"x y-z", "X200"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(idx::SoundexCode(c.text), c.code) << c.text;
+}
+
+TEST(Complement, EveryByteBecomes255MinusIt) {
+  EXPECT_EQ(idx::ComplementKey(string("\x00\xFF"
+                                      "A ",
+                                      4)),
+            string("\xFF\x00\xBE\xDF", 4));
+  EXPECT_EQ(idx::ComplementKey(""), "");
+  // Ascending complements are descending keys, and prefixes stay prefixes.
+  EXPECT_GT(idx::ComplementKey("AB"), idx::ComplementKey("AC"));
+  EXPECT_EQ(idx::ComplementKey("ABC").substr(0, 2), idx::ComplementKey("AB"));
+}
+
+TEST_F(IndexTest, MakeKeyTransformsLikeTheStoredKeys) {
+  FakeData data;
+  data.keys = {"Robert  ", "Lee     "};
+  UseFake(data);
+  struct Case {
+    const char* options;
+    string key;
+  };
+  for (const Case& c : std::vector<Case>{{"", "Robert  "},
+                                         {" DESCENDING", idx::ComplementKey("Robert  ")},
+                                         {" SOUNDEX", "R163"},
+                                         {" SOUNDEX DESCENDING", "R163"}}) {
+    SCOPED_TRACE(c.options);
+    idx::Index_On(FakeKey, string("t") + c.options);
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    data.recNo = 1;
+    EXPECT_EQ(idx::MakeKey(1, 1), c.key);
+    EXPECT_EQ(idx::MakeKey(1, 2), "");  // a free slot
+  }
+}
+
+}  // namespace
+}  // namespace index_test
