@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"literals of the picture", kString, 8, 0,
                  [](void* v) { *static_cast<std::string*>(v) = "12345678"; }, "999-99-9",
                  "123-56-8"},
+        ShowCase{"literals over blanks", kString, 8, 0, [](void*) {}, "999-99-9", "   -  - "},
         ShowCase{"no literals for choices", kString, 4, 0,
                  [](void* v) { *static_cast<std::string*>(v) = "ja"; }, "@M ja;nein", "ja  "},
         ShowCase{"date template", kDate, 0, 0, [](void*) {}, nullptr, "  .  .  ."},

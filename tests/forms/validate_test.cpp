@@ -125,6 +125,37 @@ TEST_F(FormsTest, RequiredDateNeedsAllItsDigits) {
   EXPECT_EQ(Bells(), 1);
 }
 
+TEST_F(FormsTest, CtrlQAndEscLeaveWithoutTests) {
+  std::string text;
+  SayGet(1, 1, "", &text, kString, 4);
+  PICTURE("@R");
+  platform::TypeKeys(Ctrl('Q'));
+  ReadGets();
+  EXPECT_EQ(state.ReadExitCode, 1);
+  EXPECT_EQ(text, "    ");
+
+  std::string date;
+  SetEscapeOn();
+  SayGet(1, 1, "", &date, kDate);
+  platform::TypeKeys("3104" + kEsc);
+  ReadGets();
+  EXPECT_EQ(state.ReadExitCode, 2);
+  EXPECT_EQ(date, "31.04.  ");
+  EXPECT_EQ(Bells(), 0);
+}
+
+TEST_F(FormsTest, PageKeysRunTheTestsFirst) {
+  uint8_t value = 0;
+  SayGet(1, 1, "", &value, kByte);
+  platform::TypeKeys("30" + ExtKey(scan::PgDn));
+  Later("x");
+  Later(Ctrl('Y') + "3" + ExtKey(scan::PgUp));
+  ReadGets();
+  EXPECT_EQ(state.ReadExitCode, 254);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(Bells(), 1);
+}
+
 TEST_F(FormsTest, ByteOutOfRangeShowsTheRangeUntilAKey) {
   FillScreen('.', 0x01);
   uint8_t value = 7;
