@@ -62,7 +62,7 @@ struct Build {
 
 Build build;
 
-void ReleaseMemory() {
+void ReleaseSortMemory() {
   Build& b = build;
   for (int s = 0; s < kMaxSlots; ++s) {
     if (b.slot[s]) platform::FreeMem(b.slot[s], std::size_t(b.P));
@@ -71,9 +71,13 @@ void ReleaseMemory() {
   if (b.pivot) platform::FreeMem(b.pivot, std::size_t(b.E));
   if (b.spare) platform::FreeMem(b.spare, std::size_t(b.E));
   if (b.image) platform::FreeMem(b.image, b.imageSize);
-  if (b.control) platform::FreeMem(b.control, kControlBytes);
   b.pivot = b.spare = b.image = nullptr;
-  b.control = nullptr;
+}
+
+void ReleaseMemory() {
+  ReleaseSortMemory();
+  if (build.control) platform::FreeMem(build.control, kControlBytes);
+  build.control = nullptr;
 }
 
 void CloseTemp() {
@@ -437,7 +441,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   last = GetLong(Sorted(b.N - 1));
 
   CloseTemp();
-  ReleaseMemory();
+  ReleaseSortMemory();
 }
 
 void WriteHeader(const IndexHeader& header) {

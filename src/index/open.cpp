@@ -209,12 +209,16 @@ int ReleaseSlot(int area, int order) {
 
 void ExitHandler() {
   AbandonBuild();
-  uint8_t saved = registry.CurrentArea;
+  // The program is ending: what closing leaves in ErrorCode goes nowhere,
+  // and the code of a halt in progress stays as it was.
+  uint16_t savedCode = errors.ErrorCode;
+  uint8_t savedArea = registry.CurrentArea;
   for (int area = 1; area <= kIndexAreas; ++area) {
     registry.CurrentArea = uint8_t(area);
     CloseIndexes();
   }
-  registry.CurrentArea = saved;
+  registry.CurrentArea = savedArea;
+  errors.ErrorCode = savedCode;
 }
 
 }  // namespace

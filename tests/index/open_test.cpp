@@ -213,6 +213,7 @@ TEST_F(OpenErrors, NodeZeroIsAnInternalError) {
 TEST_F(OpenTest, AFailureWithHaltOnErrorEndsTheProgramAndTheExitHandlerClosesAll) {
   Build({"a", "b"});
   idx::MakeIndex(FakeKey, "u");
+  std::size_t before = platform::MaxAvail();
   idx::SET_INDEX_TO(FakeKey, "t", 1);
   ASSERT_NE(idx::Control(1), nullptr);
   try {
@@ -221,8 +222,11 @@ TEST_F(OpenTest, AFailureWithHaltOnErrorEndsTheProgramAndTheExitHandlerClosesAll
   } catch (const platform::ProgramHalted& h) {
     EXPECT_EQ(h.code, 216);
   }
+  EXPECT_EQ(runtime::errors.ErrorCode, 216);
   EXPECT_EQ(idx::Control(1), nullptr);
   EXPECT_EQ(idx::Control(2), nullptr);
+  EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
+  EXPECT_EQ(platform::MaxAvail(), before);
 }
 
 TEST_F(OpenTest, CloseIndexesClosesEverySlotEvenWhenOneFails) {
