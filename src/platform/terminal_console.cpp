@@ -24,6 +24,10 @@
 #include "platform/terminal_keys.h"
 #include "platform/video.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -52,6 +56,7 @@ struct TerminalState {
   // Written by the signal handlers, which may only use async-signal-safe calls.
   char restoreSequence[512] = {};
   std::size_t restoreLength = 0;
+  std::size_t keepScreenLength = 0;  // the part before leaving the alternate screen
 };
 TerminalState term;
 volatile sig_atomic_t pendingSignal = 0;
@@ -75,12 +80,17 @@ void AppendCapability(const char* name) {
 
 void BuildRestoreSequence() {
   term.restoreLength = 0;
-  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) AppendCapability(name);
+  for (const char* name : {"sgr0", "cnorm", "rmkx"}) AppendCapability(name);
+  term.keepScreenLength = term.restoreLength;
+  AppendCapability("rmcup");
 }
 
-void RestoreFromSignal() {
-  if (term.restoreLength > 0) {
-    ssize_t ignored = write(term.ttyFd, term.restoreSequence, term.restoreLength);
+// leaveScreen false keeps the program's screen in view, for a report that
+// has just been written onto it.
+void RestoreFromSignal(bool leaveScreen = true) {
+  std::size_t length = leaveScreen ? term.restoreLength : term.keepScreenLength;
+  if (length > 0) {
+    ssize_t ignored = write(term.ttyFd, term.restoreSequence, length);
     (void)ignored;
   }
   tcsetattr(term.ttyFd, TCSANOW, &term.original);
@@ -110,6 +120,14 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer's report ends the process without a signal: the terminal's
+// modes are restored, and the report stays on the screen.
+void OnSanitizerDeath() {
+  if (term.started) RestoreFromSignal(false);
+}
+#endif
+
 const int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
@@ -124,6 +142,9 @@ void InstallSignalHandlers() {
   sa.sa_handler = OnFatalSignal;
   sa.sa_flags = SA_RESETHAND;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
 }
 
 void RemoveSignalHandlers() {
