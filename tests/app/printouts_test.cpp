@@ -1,0 +1,291 @@
+// The substance sheet and the update form, printed to a file printer and
+// compared byte for byte; the printer question; a printer that fails.
+#include "app/printouts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/cas_search.h"
+#include "app/update_form.h"
+#include "app_fixture.h"
+#include "platform/settings.h"
+#include "runtime/errors.h"
+#include "windows/windows.h"
+
+namespace app_test {
+namespace {
+
+using platform::scan::F2;
+using platform::scan::PgDn;
+
+std::string Pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// Lines joined with the printer's line ends.
+std::string Printout(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& l : lines) bytes += l + "\r\n";
+  return bytes;
+}
+
+class Printouts : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    static const platform::Date kDay = {2026, 12, 22};
+    platform::SetTestDate(&kDay);
+    platform::settings = platform::Settings{};
+    platform::settings.printer = "file:" + dir.File("print.txt");
+  }
+
+  // Ethanol with three names, a melting point of two digits and a remark
+  // that fills its first row and part of the second.
+  void OpenEthanol() {
+    std::vector<dbf_fixture::Row> chst = {
+        {{"    64-17-5", "C2 H6 O", "46.070", "12", "78,3", "0,789", "58 (20)", "",
+          std::string(50, 'a') + "Ende"}},
+    };
+    std::vector<dbf_fixture::Row> chtr = {
+        {{"    64-17-5", "Ethanol"}},
+        {{"    64-17-5", cp437("Äthylalkohol")}},
+        {{"    64-17-5", "Weingeist"}},
+    };
+    dbf_fixture::WriteDbf(dir.File("CHST.DBF"), kChstFields, chst);
+    dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), kChtrFields, chtr);
+    app::DatabaseInit();
+    app::state.UserName = cp437("Dr. Müller");
+  }
+
+  std::string Printed() { return dbf_fixture::ReadBytes(dir.File("print.txt")); }
+};
+
+std::vector<std::string> EthanolSheet() {
+  std::vector<std::string> l = {
+      std::string(65, ' ') + "22.12.26",
+      cp437("                  ┌──────────────────────────────────┐"),
+      cp437("                  │   V O R E L I S - Trivialnamen   │"),
+      cp437("                  └──────────────────────────────────┘"),
+      "",
+      cp437("            Nutzer : Dr. Müller"),
+      "",
+      "",
+      "     CAS - Nummer     64-17-5",
+      "",
+      "     " + Pad("Ethanol", 60),
+      "     " + Pad(cp437("Äthylalkohol"), 60),
+      "     " + Pad("Weingeist", 60),
+  };
+  for (int i = 0; i < 12; ++i) l.push_back("     " + std::string(60, ' '));
+  l.push_back("");
+  l.push_back("     Summenformel: C2 H6 O                  Molmasse:  46,07");
+  l.push_back("");
+  l.push_back(cp437("     Schmelzpunkt: 12°C    Siedepunkt: 78,3°C   Dichte: 0,789 g/ml"));
+  l.push_back("");
+  l.push_back(cp437("     Dampfdruck [mbar(°C)]: ") + Pad("58 (20)", 40));
+  l.push_back("");
+  l.push_back("     Geruchsschwelle:  mg/m3");
+  l.push_back("");
+  l.push_back(cp437("       Rechenfaktor (20°C) ppm -> mg/m3:  0,5224    mg/m3 -> ppm:  1,9144"));
+  l.push_back("");
+  l.push_back("     " + std::string(50, 'a'));
+  l.push_back("     " + Pad("Ende", 50));
+  l.push_back("     " + std::string(50, ' '));
+  l.push_back("\x0C");
+  return l;
+}
+
+TEST_F(Printouts, SheetOfACasSearchByteForByte) {
+  OpenEthanol();
+  RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2));
+  ASSERT_EQ(EthanolSheet().size(), 40u);
+  EXPECT_EQ(Printed(), Printout(EthanolSheet()));
+  EXPECT_EQ(Row(24), "");  // the question's row is cleared, the screen stays
+
+  // F2 twice prints two sheets: nothing is remembered between printouts.
+  RunToEnd(app::PrintSheet, "");
+  EXPECT_EQ(Printed(), Printout(EthanolSheet()) + Printout(EthanolSheet()));
+}
+
+TEST_F(Printouts, SheetInUtf8ForSpoolers) {
+  OpenEthanol();
+  platform::settings.printerEncoding = "utf-8";
+  RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2));
+  EXPECT_EQ(Printed(), platform::Utf8FromCp437(Printout(EthanolSheet())));
+  EXPECT_NE(Printed().find("°C    Siedepunkt"), std::string::npos);
+}
+
+TEST_F(Printouts, SheetOfASubstanceWithoutMolarMassLeavesTheFactorsBlank) {
+  OpenEthanol();
+  app::data.CurrentNames = app::BlankNames();
+  app::SetMolmasse(app::data.CurrentSubstance, 0);
+  std::vector<std::string> lines = app::SheetLines();
+  EXPECT_EQ(lines[34], cp437("       Rechenfaktor (20°C) ppm -> mg/m3: ") + std::string(7, ' ') +
+                           "    mg/m3 -> ppm: " + std::string(7, ' '));
+  EXPECT_EQ(lines[26].substr(lines[26].size() - 6), "  0,00");
+}
+
+TEST_F(Printouts, PrinterQuestionUntilReadyOrGivenUp) {
+  OpenEthanol();
+  std::string missingDir = dir.File("spool");
+  platform::settings.printer = "file:" + missingDir + "/print.txt";
+  // N asks again, other keys are ignored by the box, J gives up.
+  RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2) + "N");
+  EXPECT_TRUE(ScreenShows(cp437("Drucker nicht bereit. Zurück (J/N)")));
+  int column = static_cast<int>(TextAt(1, 11, 80).find('D')) + 1;
+  EXPECT_EQ(AttrAt(column, 11), 0xF4);  // red on white
+  platform::FlushKeys();
+
+  app::StartLayers();
+  app::StartState();
+  OpenEthanol();
+  RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2) + "NxJ" + F(F2) + "\x1B");
+  EXPECT_FALSE(std::filesystem::exists(missingDir));
+  EXPECT_FALSE(ScreenShows(cp437("Drucker nicht bereit")));
+
+  // Once the printer is there, the next F2 prints.
+  std::filesystem::create_directory(missingDir);
+  RunToEnd(app::PrintSheet, "");
+  EXPECT_EQ(dbf_fixture::ReadBytes(missingDir + "/print.txt"), Printout(EthanolSheet()));
+}
+
+TEST_F(Printouts, PrinterFailingWhileWritingHaltsWithItsCode) {
+  OpenEthanol();
+  platform::settings.printer = "device:/dev/full";
+  platform::TypeKeys("64\r175" + F(F2));
+  int code = 0;
+  try {
+    app::CasSearch();
+  } catch (const platform::ProgramHalted& h) {
+    code = h.code;
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(Row(2), "Programmhalt.");
+  EXPECT_EQ(Row(4), "Fehler beim Schreiben auf LPT1 [PrintSheet]");
+}
+
+// The first 37 lines of an update form for water with the given names.
+std::vector<std::string> FormLines(const std::vector<std::string>& names) {
+  std::vector<std::string> l = {
+      "      An",
+      "",
+      "      Zentrale Stoffdatenbank",
+      "",
+      cp437("      Hauptstraße 1"),
+      "",
+      cp437("      12345 Köln"),
+      "",
+      "",
+      "",
+      cp437("                  ┌──────────────────────────────────┐"),
+      cp437("                  │  VORELIS - Korrektur/Ergänzung   │"),
+      cp437("                  └──────────────────────────────────┘"),
+      "",
+      cp437("       Nutzer : Dr. Müller"),
+      "",
+      "",
+      "",
+      "",
+      "",
+      "     CAS - Nummer   7732-18-5",
+      "",
+  };
+  for (int k = 1; k <= 15; ++k) {
+    std::string name = k <= int(names.size()) ? names[k - 1] : "";
+    l.push_back("     " + std::to_string(k) + "  " + Pad(name, 60));
+  }
+  return l;
+}
+
+class UpdateForm : public Printouts {
+ protected:
+  void SetUp() override {
+    Printouts::SetUp();
+    platform::settings.recipient[0] = "Zentrale Stoffdatenbank";
+    platform::settings.recipient[1] = cp437("Hauptstraße 1");
+    platform::settings.recipient[2] = cp437("12345 Köln");
+    OpenEthanol();
+    app::StartState();
+    app::state.UserName = cp437("Dr. Müller");
+  }
+};
+
+TEST_F(UpdateForm, EmptyFormPrintsAllFiftyLines) {
+  RunToEnd(app::UpdateForm, "7732\r185" + F(PgDn) + F(PgDn));
+  std::vector<std::string> expected = FormLines({});
+  expected.push_back("");
+  expected.push_back("     Summenformel : " + std::string(20, ' ') + "     Molmasse :   0,00");
+  expected.push_back("");
+  expected.push_back(cp437("     Schmelzpunkt :°C    Siedepunkt :°C   Dichte :g/ml"));
+  expected.push_back("");
+  expected.push_back(cp437("     Dampfdruck [mbar(°C)] : "));
+  expected.push_back("");
+  expected.push_back("     Geruchsschwelle :  mg/m3");
+  expected.push_back("");
+  expected.push_back("     ");
+  expected.push_back("     ");
+  expected.push_back("     ");
+  expected.push_back("\x0C");
+  ASSERT_EQ(expected.size(), 50u);
+  EXPECT_EQ(Printed(), Printout(expected));
+  EXPECT_TRUE(ScreenShows("Formular wird ausgedruckt"));
+}
+
+TEST_F(UpdateForm, FilledFormWithUpperCaseFormulaAndNameColumns) {
+  // The real field is left by typing its last decimal.
+  std::string page2 = std::string("c2 h6 o\r") + "18,02" + "0\r" + "100\r" + "0,998\r" +
+                      "23 (20)\r" + "\r" + "Wasser\r";
+  std::string page3 = "Wasser\r" + std::string(8, '\r') + "Aqua" + F(PgDn);
+  RunToEnd(app::UpdateForm, "7732\r185" + page2 + page3);
+  std::vector<std::string> expected = FormLines({"Wasser", "", "", "", "", "", "", "", "", "Aqua"});
+  expected.push_back("");
+  expected.push_back("     Summenformel : " + Pad("C2 H6 O", 20) + "     Molmasse :  18,02");
+  expected.push_back("");
+  expected.push_back(cp437("     Schmelzpunkt :0°C    Siedepunkt :100°C   Dichte :0,998 g/ml"));
+  expected.push_back("");
+  expected.push_back(cp437("     Dampfdruck [mbar(°C)] : ") + Pad("23 (20)", 40));
+  expected.push_back("");
+  expected.push_back("     Geruchsschwelle :  mg/m3");
+  expected.push_back("");
+  expected.push_back("     " + Pad("Wasser", 50));
+  expected.push_back("     " + std::string(50, ' '));
+  expected.push_back("     " + std::string(50, ' '));
+  expected.push_back("\x0C");
+  EXPECT_EQ(Printed(), Printout(expected));
+  // Names 10 to 15 start one column further right than 1 to 9.
+  EXPECT_EQ(expected[22].substr(0, 14), "     1  Wasser");
+  EXPECT_EQ(expected[31].substr(0, 13), "     10  Aqua");
+
+  platform::settings.printerEncoding = "utf-8";
+  std::filesystem::remove(dir.File("print.txt"));
+  RunToEnd(app::UpdateForm, "7732\r185" + page2 + page3);
+  EXPECT_EQ(Printed(), platform::Utf8FromCp437(Printout(expected)));
+}
+
+TEST_F(UpdateForm, WrongCheckDigitAndEscapePrintNothing) {
+  RunToEnd(app::UpdateForm, "7732\r184" + std::string("x"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("print.txt")));
+  RunUntilKeysRunOut(app::UpdateForm, "7732\r184");
+  EXPECT_EQ(TextAt(15, 14, 25), "CAS-Nummer ist fehlerhaft");
+  EXPECT_EQ(AttrAt(10, 14), 0xF4);
+  EXPECT_EQ(AttrAt(44, 14), 0xF4);
+  platform::FlushKeys();
+
+  // Esc on the names page after filling the master data prints nothing.
+  RunToEnd(app::UpdateForm, "7732\r185" + std::string("C H4\r") + F(PgDn) + "Methan\x1B");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("print.txt")));
+}
+
+TEST_F(UpdateForm, HelpLineOfTheFieldBeingEntered) {
+  RunUntilKeysRunOut(app::UpdateForm, "7732\r185" + std::string("\r\r"));
+  EXPECT_EQ(TextAt(10, 23, 52), "       Schmelzpunkt in Grad Celsius eingeben        ");
+  EXPECT_EQ(AttrAt(10, 23), 0x20);
+  EXPECT_EQ(AttrAt(61, 23), 0x20);
+  EXPECT_EQ(TextAt(1, 8, 20), "CAS-Nr :   7732-18-5");
+  EXPECT_EQ(AttrAt(39, 3), 0x1C);  // NICHT, light red on blue
+}
+
+}  // namespace
+}  // namespace app_test
