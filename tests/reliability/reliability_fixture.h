@@ -19,6 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
@@ -80,6 +81,16 @@ inline std::vector<Row> NameRows(int n) {
     rows.push_back(Row{{key, "Name " + std::to_string(i + 1)}});
   }
   return rows;
+}
+
+// Row (1-based) of the screen as text, trailing blanks removed.
+inline std::string ScreenLine(int row) {
+  std::string line;
+  for (int column = 0; column < platform::kColumns; ++column) {
+    line += char(platform::VideoMemory()[((row - 1) * platform::kColumns + column) * 2]);
+  }
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
 }
 
 class ReliabilityTest : public ::testing::Test {
