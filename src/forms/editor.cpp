@@ -504,9 +504,9 @@ void RunBeforeEdit(GetEntry& field) {
   CloseGetLevel();
 }
 
-// Edits field `number` of the level; returns the next field's number, or 0
-// when the form ends (ReadExitCode then says how).
-int EditField(GetLevelTable& level, int number) {
+// Edits field `number` of the level, entered backwards or not; returns the
+// next field's number, or 0 when the form ends (ReadExitCode then says how).
+int EditField(GetLevelTable& level, int number, bool enteredBackwards) {
   GetEntry& field = *level.Table[number - 1];
   Edit e(field);
   Load(e);
@@ -521,6 +521,12 @@ int EditField(GetLevelTable& level, int number) {
   for (;;) {
     if (!choices) {
       while (e.pos >= 1 && e.pos <= e.length && e.Literal(e.pos)) ++e.pos;
+    }
+    if (NextInput(e, 0) > e.length) {
+      // Nothing can be typed here (no width, or literals only): the field is
+      // passed in the direction it was entered, as no test could be met.
+      exit = enteredBackwards ? Exit::Backward : Exit::Forward;
+      break;
     }
     if (e.pos > e.length) {
       exit = Exit::Forward;  // nothing left to type in
@@ -629,9 +635,12 @@ void ReadGets() {
   state.SGNextField = 0;
   uint16_t shape = screen::GetCursorShape();
   screen::CursorOn();
+  bool backwards = false;
   while (number != 0) {
     platform::ConSetTextAttr(level.Table[number - 1]->NormalAttr);
-    number = EditField(level, number);
+    int next = EditField(level, number, backwards);
+    backwards = next != 0 && next < number;
+    number = next;
   }
   runtime::keys.HelpContext = 0;
   state.Editing = nullptr;

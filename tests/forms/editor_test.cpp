@@ -556,6 +556,25 @@ TEST_F(FormsTest, EditingPast80ContinuesOnTheNextRow) {
   EXPECT_EQ(TextAt(1, 4, 2), "bc");
 }
 
+TEST_F(FormsTest, FieldWithoutInputPositionsIsPassed) {
+  std::string a = "a", empty, dashes, c = "c";
+  SayGet(1, 1, "", &a, kString, 1);
+  SayGet(1, 2, "", &empty, kString, 0);  // an empty variable gives width 0
+  PICTURE("@R");
+  SayGet(1, 3, "", &dashes, kString, 3);
+  PICTURE("@R ---");
+  SayGet(1, 4, "", &c, kString, 1);
+  // Forwards over both to the last field, then back over both to the first.
+  platform::TypeKeys(kEnter + ExtKey(scan::Up) + "xz");
+  ReadGets();
+  EXPECT_EQ(state.ReadExitCode, 0);
+  EXPECT_EQ(a, "x");
+  EXPECT_EQ(c, "z");
+  EXPECT_EQ(empty, "");
+  EXPECT_EQ(dashes, "---");
+  EXPECT_EQ(Bells(), 0);
+}
+
 TEST_F(FormsTest, ReadGetsWithoutFieldsReturnsAtOnce) {
   state.ReadExitCode = 7;
   ReadGets();
