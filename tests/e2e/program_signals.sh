@@ -1,0 +1,81 @@
+#!/bin/bash
+# SIGTERM ends the real program in a real terminal: at the main menu, and in
+# the middle of building an index with its temporary sort file. Afterwards
+# the shell's terminal works as before (echo and canonical input are back, a
+# typed command runs), the exit status tells of the signal, no partial index
+# and no sort file are left, and the next start builds the index again.
+. "$(dirname "$0")/lib/tmux.sh"
+: "${VORELIS_SOURCE_DIR:?}"
+SORT_FILE='843~~567.$$$'
+
+# An interactive shell in the session; commands are typed into it.
+shell_start() {
+  t kill-server 2>/dev/null || true
+  printf 'set -g default-terminal "tmux-256color"\nset -g escape-time 0\nset -g status off\n' \
+    >"$E2E_DIR/tmux.conf"
+  t -f "$E2E_DIR/tmux.conf" new-session -d -x 80 -y 25 -s e2e \
+    "env PS1='$ ' bash --norc --noprofile -i"
+  e2e_wait_for '$'
+}
+type_line() { t send-keys -t e2e -l "$1" && t send-keys -t e2e Enter; }
+
+# Starts the program in dir from the shell; its pid is written to dir/pid.
+program_start() {
+  rm -f "$E2E_DIR/pid"
+  type_line "clear; cd '$1' && sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$VORELIS_BIN/vorelis\"'; echo \"status \$?\"; cd '$E2E_DIR'"
+}
+program_pid() {
+  local i
+  for i in $(seq 200); do
+    [ -s "$E2E_DIR/pid" ] && { cat "$E2E_DIR/pid"; return; }
+    sleep 0.1
+  done
+}
+
+# After the program: the status it ended with, then the terminal's modes and
+# a command typed at the prompt.
+expect_end() {
+  local name=$1 status=$2 screen
+  e2e_wait_for "status "
+  e2e_expect "$name: exit status" "status $status" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
+  type_line "clear; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(echo|icanon|isig)' | sort | paste -sd ' '; echo typed-\$((6*7))"
+  e2e_wait_for "typed-42"
+  screen=$(e2e_screen)
+  e2e_expect "$name: terminal modes" "echo icanon isig" "$(grep -E '^-?echo ' <<<"$screen" | head -1)"
+  e2e_expect "$name: the typed command ran" "yes" "$(grep -qx 'typed-42' <<<"$screen" && echo yes || echo no)"
+}
+
+# --- At the main menu.
+mkdir "$E2E_DIR/demo"
+"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR/demo" \
+  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+shell_start
+program_start "$E2E_DIR/demo"
+e2e_wait_for "F7    E N D E"
+pid=$(program_pid)
+e2e_expect "menu: program found" "yes" "$([ -n "$pid" ] && echo yes || echo no)"
+kill -TERM "$pid"
+expect_end "menu" 143
+
+# --- In the middle of an index build, once the sort file exists.
+big="$E2E_DIR/big"
+"$VORELIS_BIN/tools/vorelis-gen-db" --dir="$big" --substances=60000 --names=240000 >/dev/null
+program_start "$big"
+pid=$(program_pid)
+found=no
+for i in $(seq 400); do
+  if [ -e "$big/$SORT_FILE" ]; then found=yes; break; fi
+  sleep 0.05
+done
+e2e_expect "build: sort file seen during the build" "yes" "$found"
+kill -TERM "$pid"
+expect_end "build" 143
+e2e_expect "build: files left" "CHST.DBF CHTR.DBF" "$(ls "$big" | paste -sd ' ')"
+
+# --- The next start builds both indexes and reaches the menu; F7 ends it.
+program_start "$big"
+e2e_wait_for "F7    E N D E"
+t send-keys -t e2e F7
+expect_end "next start" 0
+e2e_expect "next start: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND" "$(ls "$big" | paste -sd ' ')"
+e2e_finish
