@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 #include "platform/console.h"
@@ -46,7 +45,12 @@ void DelayMs(int ms) {
     return;
   }
   Console().present();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // The delay is a wait for terminal input: a frame that the frame limit held
+  // back still shows during the delay, and keys typed meanwhile are kept.
+  int64_t end = MonotonicMs() + ms;
+  for (int64_t left = ms; left > 0; left = end - MonotonicMs()) {
+    Console().pollKeys(static_cast<int>(left));
+  }
 }
 
 void AdvanceTestClockMs(int64_t ms) {

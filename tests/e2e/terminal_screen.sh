@@ -43,4 +43,12 @@ for term in tmux-256color screen; do
   e2e_wait_for "modes"
   e2e_expect "$term: modes" "modes restored" "$(e2e_screen | grep -o 'modes [a-z]*')"
 done
+# A change made just after a frame is held back by the frame limit, but shows
+# during a delay that follows it.
+e2e_start tmux-256color "'$PROBE' delay"
+e2e_wait_for "during the delay"
+e2e_expect "the delay is still running" "" "$(e2e_screen | grep -F 'after the delay' || true)"
+e2e_wait_for "after the delay"
+t send-keys -t e2e a
+e2e_wait_for "modes"
 e2e_finish
