@@ -1,0 +1,87 @@
+#!/bin/bash
+# The database start: without index files both are built and announced on
+# rows 10 and 15 with the busy indicator at column 45; the next start opens
+# them without building; a missing CHST.DBF halts before the menu with code 2,
+# readable after the program has ended.
+. "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/substances.sh"
+e2e_substance_database
+
+# Starts the program once its output is recorded: the start passes too quickly
+# for the screen to be caught, so what the terminal received is kept and
+# replayed.
+LOG="$E2E_DIR/terminal.log"
+start_recorded() {
+  rm -f "$E2E_DIR/go" "$LOG"
+  e2e_start tmux-256color "while [ ! -f '$E2E_DIR/go' ]; do sleep 0.05; done; VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
+  t pipe-pane -t e2e -o "cat >>'$LOG'"
+  touch "$E2E_DIR/go"
+}
+# The screen as it stood in the last frame before the menu, the one that
+# first hides the cursor (shown in a second session).
+screen_before_menu() {
+  python3 - "$LOG" "$E2E_DIR/replay.log" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(b"\x1b[?25l", data.find("Trivialnamen ... ".encode()))
+open(sys.argv[2], "wb").write(data[:at] if at >= 0 else b"")
+PY
+  t new-session -d -x 80 -y 25 -s replay "cat '$E2E_DIR/replay.log'; exec sleep 600"
+  sleep 0.5
+  t capture-pane -p -t replay
+  t kill-session -t replay
+}
+
+start_recorded
+e2e_wait_menu
+e2e_expect "first start: CHST.IND built" "yes" "$([ -s "$E2E_DIR/CHST.IND" ] && echo yes)"
+e2e_expect "first start: CHTR.IND built" "yes" "$([ -s "$E2E_DIR/CHTR.IND" ] && echo yes)"
+replayed=$(screen_before_menu)
+# Characters from-to (1-based) of row n of the replayed screen.
+cells() { python3 -c 'import sys; r = sys.stdin.read().split("\n")[int(sys.argv[1]) - 1]; print(r[int(sys.argv[2]) - 1:int(sys.argv[3])])' "$@" <<<"$replayed"; }
+e2e_expect "first start: the start line" \
+  "              VORELIS - Datenbank     --  Initialisierungsroutine" "$(sed -n 5p <<<"$replayed" | sed 's/ *$//')"
+e2e_expect "first start: master data announced on row 10" "Stammdaten ... " \
+  "$(cells 10 25 39)"
+e2e_expect "first start: trivial names announced on row 15" "Trivialnamen ... " \
+  "$(cells 15 25 41)"
+for row in 10 15; do
+  e2e_expect "first start: busy indicator at column 45 of row $row" "yes" \
+    "$(cells $row 45 45 | grep -qE '^(►|▼|◄|▲)$' && echo yes || echo "no: $(cells $row 1 80)")"
+done
+t send-keys -t e2e F7
+e2e_wait_for "exit status 0"
+stamps=$(stat -c '%Y %s' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")
+
+sleep 1  # a rebuilt file would get a later time
+start_recorded
+e2e_wait_menu
+e2e_expect "second start: no index built" "" \
+  "$(grep -aoE 'Stammdaten \.\.\.|Trivialnamen \.\.\.|Erstelle Indexdatei' "$LOG" || true)"
+e2e_expect "second start: index files unchanged" "$stamps" \
+  "$(stat -c '%Y %s' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")"
+t send-keys -t e2e F2
+e2e_wait_for "Suchen nach CAS-Nummer"
+t send-keys -t e2e 67 Enter
+t send-keys -t e2e 641
+e2e_wait_for "VORELIS -  Recherche"
+e2e_expect "second start: acetone is found through the index" "         propan-2-one" \
+  "$(e2e_line 5 | sed 's/ *$//')"
+t send-keys -t e2e F1
+e2e_wait_menu
+t send-keys -t e2e F7
+e2e_wait_for "exit status 0"
+
+# Without CHST.DBF the program halts before the menu.
+rm "$E2E_DIR/CHST.DBF"
+start_recorded
+e2e_wait_for "exit status"
+screen=$(e2e_screen)
+e2e_expect "missing CHST.DBF: exit status" "exit status 2" "$(grep -o 'exit status [0-9]*' <<<"$screen")"
+e2e_expect "missing CHST.DBF: the halt" "Programmhalt." "$(grep -o 'Programmhalt\.' <<<"$screen")"
+e2e_expect "missing CHST.DBF: code and message" "Fehler Nr.   2 (Datei nicht gefunden)" \
+  "$(grep -o 'Fehler Nr\..*' <<<"$screen" | sed 's/ *$//')"
+e2e_expect "missing CHST.DBF: the file is named" "yes" \
+  "$(grep -q 'CHST.DBF' <<<"$screen" && echo yes || echo "no: $screen")"
+e2e_expect "missing CHST.DBF: no menu was shown" "" "$(grep -ao 'E N D E' "$LOG" || true)"
+e2e_finish

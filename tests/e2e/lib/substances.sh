@@ -1,0 +1,29 @@
+# Shared by the end-to-end scripts of the searches: a database built for the
+# test in its temporary directory from the shared PubChem table, and the
+# program started on it. Source it after lib/tmux.sh.
+
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# CHST.DBF and CHTR.DBF from the table (through the CSV files that
+# vorelis-import reads); status 77 (skipped) without the shared data.
+e2e_substance_database() {
+  local tsv="${VORELIS_SHARED_DATA:-}/pubchem-identifiers.tsv"
+  if [ ! -f "$tsv" ]; then
+    echo "skipped: the shared substance data is not there ($tsv)"
+    exit 77
+  fi
+  python3 "$E2E_LIB/pubchem_csv.py" "$tsv" "$E2E_DIR"
+  "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
+    "$E2E_DIR/substances.csv" "$E2E_DIR/names.csv" >/dev/null
+  printf 'user = Prüfung\n' >"$E2E_DIR/vorelis.conf"
+}
+
+e2e_vorelis() {
+  e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
+}
+
+# Waits for the main menu, drawn afresh.
+e2e_wait_menu() { e2e_wait_for "F7    E N D E"; }
+
+# Rows from-to of the screen, trailing blanks removed, joined by "|".
+e2e_rows() { e2e_screen | sed -n "$1,$2p" | sed 's/ *$//' | paste -sd '|'; }
