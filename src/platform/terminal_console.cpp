@@ -130,13 +130,24 @@ void OnSanitizerDeath() {
 
 const int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+const int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGSEGV,
+                               SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+// The actions found at start, put back when the terminal is handed back.
+struct sigaction savedActions[kHandledCount];
 
 void InstallSignalHandlers() {
+  for (int i = 0; i < kHandledCount; ++i) sigaction(kHandledSignals[i], nullptr, &savedActions[i]);
   struct sigaction sa = {};
   sigemptyset(&sa.sa_mask);
   // No SA_RESTART: a wait for input returns, so the pending signal is seen.
   sa.sa_handler = OnTerminationSignal;
-  for (int sig : kTerminationSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : kTerminationSignals) {
+    // A signal ignored at start (nohup) stays ignored.
+    struct sigaction before = {};
+    if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   sa.sa_handler = OnGraceExpired;
   sigaction(SIGALRM, &sa, nullptr);
   sa.sa_handler = OnFatalSignal;
@@ -149,12 +160,7 @@ void InstallSignalHandlers() {
 
 void RemoveSignalHandlers() {
   alarm(0);
-  struct sigaction sa = {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = SIG_DFL;
-  for (int sig : kTerminationSignals) sigaction(sig, &sa, nullptr);
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
-  sigaction(SIGALRM, &sa, nullptr);
+  for (int i = 0; i < kHandledCount; ++i) sigaction(kHandledSignals[i], &savedActions[i], nullptr);
 }
 
 // A termination signal ends the program through the exit chain, from a
@@ -403,7 +409,8 @@ void TerminalPollKeys(int timeoutMs) {
   if (timeoutMs < 0 || timeoutMs > kLongestWaitMs) timeoutMs = kLongestWaitMs;
   int64_t before = MonotonicMs();
   bool hadKeys = !KeyQueueEmpty();
-  if (ReadTerminalKeys(timeoutMs)) Repaint();
+  TerminalInput input = ReadTerminalKeys(timeoutMs);
+  if (input.resized) Repaint();
   if (term.framePending && MonotonicMs() - term.lastFrameMs >= kFrameMs) DrawFrame();
   // The answer to a key is mostly a screen drawn afresh at once: it starts a
   // frame time, so that it shows complete, without the cleared screen before.
@@ -411,7 +418,7 @@ void TerminalPollKeys(int timeoutMs) {
   HaltOnPendingSignal();
   // A terminal that has gone away answers every wait at once with nothing;
   // the program would spin, so it ends as on a hang-up.
-  if (timeoutMs >= 10 && KeyQueueEmpty() && MonotonicMs() - before < timeoutMs / 2) {
+  if (timeoutMs >= 10 && input.inputs == 0 && MonotonicMs() - before < timeoutMs / 2) {
     if (++term.quietReads > 1000) {
       term.haltRequested = true;
       Halt(128 + SIGHUP);

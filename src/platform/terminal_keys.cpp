@@ -266,14 +266,15 @@ void SetUpTerminalKeys() {
   for (const KnownSequence& k : BuildKnownSequences()) BindSequence(k.sequence, k.bytes);
 }
 
-bool ReadTerminalKeys(int timeoutMs) {
-  bool resized = false;
+TerminalInput ReadTerminalKeys(int timeoutMs) {
+  TerminalInput found;
   wint_t value = 0;
   wtimeout(stdscr, timeoutMs);
   int r = wget_wch(stdscr, &value);
   while (r != ERR) {
+    ++found.inputs;
     if (r == KEY_CODE_YES && value == KEY_RESIZE) {
-      resized = true;
+      found.resized = true;
     } else if (r == OK && value == 27) {
       r = AfterEscape(value);
       continue;
@@ -282,7 +283,7 @@ bool ReadTerminalKeys(int timeoutMs) {
     }
     r = NextInput(value);
   }
-  return resized;
+  return found;
 }
 
 }  // namespace platform

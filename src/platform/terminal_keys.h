@@ -17,9 +17,15 @@ void SetUpTerminalKeys();
 // isKeyCode, otherwise a character. Empty for keys without a PC form.
 std::string PcKeyBytes(bool isKeyCode, uint32_t value);
 
+// What one read of the terminal found.
+struct TerminalInput {
+  int inputs = 0;        // keys and characters read, with those that have no PC form
+  bool resized = false;  // the terminal reported a new size
+};
+
 // Reads what the terminal has sent, waiting at most timeoutMs for the first
 // input (0: only what is there, -1: until input), and pushes the decoded keys
-// into the key queue. Returns true when the terminal reported a new size.
-bool ReadTerminalKeys(int timeoutMs);
+// into the key queue.
+TerminalInput ReadTerminalKeys(int timeoutMs);
 
 }  // namespace platform

@@ -37,4 +37,20 @@ for entry in "${CASES[@]}"; do
   e2e_expect "$mode/$signal: terminal modes" "modes restored" "$(grep -o 'modes [a-z]*' <<<"$screen")"
   e2e_expect "$mode/$signal: exit chain ran" "$chain" "$([ -f "$E2E_DIR/mark" ] && echo yes || echo no)"
 done
+# Started with SIGHUP ignored (nohup), the program outlives the hang-up of its
+# terminal only until it notices that the terminal has gone: then it ends
+# through the exit chain instead of spinning on a dead terminal.
+rm -f "$E2E_DIR/mark" "$E2E_DIR/pid"
+e2e_start tmux-256color "sh -c 'trap \"\" HUP; echo \$\$ >\"$E2E_DIR/pid\"; exec \"$PROBE\" wait \"$E2E_DIR/mark\"'"
+e2e_wait_for "probe wait ready"
+pid=$(probe_pid)
+t kill-server
+for i in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+e2e_expect "hang-up ignored: the program has ended" "ended" \
+  "$(kill -0 "$pid" 2>/dev/null && echo running || echo ended)"
+e2e_expect "hang-up ignored: exit chain ran" "yes" "$([ -f "$E2E_DIR/mark" ] && echo yes || echo no)"
+kill -KILL "$pid" 2>/dev/null || true
 e2e_finish
