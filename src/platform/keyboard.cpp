@@ -14,6 +14,12 @@ std::deque<uint8_t> queue;
 // waiting far longer than any test would is a test waiting on an empty script.
 int64_t idlePolls = 0;
 constexpr int64_t kIdlePollLimit = 3'600'000;  // an hour of virtual milliseconds
+bool (*feeder)() = nullptr;
+
+// Asks the feeder for keys; true when the queue holds one afterwards.
+bool Fed() {
+  return feeder && feeder() && !queue.empty();
+}
 }  // namespace
 
 void PushKeyChar(uint8_t ch) {
@@ -34,7 +40,11 @@ bool KeyPressed() {
     return true;
   }
   if (TestConsoleActive()) {
-    if (++idlePolls > kIdlePollLimit) {
+    if (++idlePolls % kFeedAfterIdlePolls == 0 && Fed()) {
+      idlePolls = 0;
+      return true;
+    }
+    if (idlePolls > kIdlePollLimit) {
       idlePolls = 0;
       throw KeyScriptEmpty();
     }
@@ -54,9 +64,12 @@ uint8_t PeekScanCode() {
 
 uint8_t ReadKeyByte() {
   if (queue.empty()) {
-    if (TestConsoleActive()) throw KeyScriptEmpty();
-    PresentScreen();
-    while (queue.empty()) Console().pollKeys(-1);
+    if (TestConsoleActive()) {
+      if (!Fed()) throw KeyScriptEmpty();
+    } else {
+      PresentScreen();
+      while (queue.empty()) Console().pollKeys(-1);
+    }
   }
   uint8_t b = queue.front();
   queue.pop_front();
@@ -69,6 +82,10 @@ void FlushKeys() {
 
 void TypeKeys(std::string_view bytes) {
   for (unsigned char b : bytes) queue.push_back(b);
+}
+
+void SetKeyFeeder(bool (*next)()) {
+  feeder = next;
 }
 
 std::string ExtKey(uint8_t scan) {

@@ -29,6 +29,14 @@ bool KeyQueueEmpty();
 // ExtKey(scan) gives the two bytes of an extended key.
 void TypeKeys(std::string_view bytes);
 std::string ExtKey(uint8_t scan);
+// Test console: a source of keys that arrive one at a time, as a person types
+// them. When the queue is empty, the feeder is asked for more (it pushes them
+// with TypeKeys) each time the program waits for a key, and after every
+// kFeedAfterIdlePolls looks that found none; so a prompt that throws away
+// what was typed ahead sees only the key of the moment. It returns false when
+// it has no more: the read then fails as on an empty script. nullptr: none.
+inline constexpr int kFeedAfterIdlePolls = 20;
+void SetKeyFeeder(bool (*feeder)());
 
 // Scan codes of the keys the program handles.
 namespace scan {
