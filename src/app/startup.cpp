@@ -17,6 +17,8 @@ void StartLayers() {
   dbf::Start();
   idx::Start();
   screen::Start();
+  // The busy indicator's position follows the screen's coordinate mode.
+  dbf::state.RowColMode = [] { return screen::state.RowColMode; };
   forms::Start();
   windows::Start();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "runtime/real6.h"
 
 namespace dbf {
 
@@ -21,22 +22,12 @@ inline constexpr int kSelectable = 30;  // Select reaches 1-30
 inline constexpr int kMaxFields = 128;
 inline constexpr std::size_t kMaxHeaderRead = 4130;  // 32 + 128 * 32 + 2
 
-// --- Real6: the 6-byte real of record buffers. Byte 0 is the exponent biased by
-// 129 (0: the value 0.0); bytes 1-5 a 39-bit fraction, least significant byte
-// first, the sign in bit 7 of byte 5.
-struct Real6 {
-  uint8_t bytes[6] = {0, 0, 0, 0, 0, 0};
-};
-// Rounds to the nearest Real6 (ties to even). Outside the range: NaN gives
-// 0.0; a magnitude below the smallest Real6, 2^-128, gives the nearer of 0.0
-// and 2^-128 (up to 2^-129 itself: 0.0); a magnitude that rounds above the
-// largest Real6, (2 - 2^-39) * 2^126, and an infinity give the largest Real6
-// of their sign.
-Real6 ToReal6(double value);
-// Exact: every Real6 is a double.
-double FromReal6(const Real6& value);
-void StoreReal6(uint8_t* slot, double value);
-double LoadReal6(const uint8_t* slot);
+// --- Real6 (runtime/real6.h): the 6-byte real of record buffers.
+using runtime::FromReal6;
+using runtime::LoadReal6;
+using runtime::Real6;
+using runtime::StoreReal6;
+using runtime::ToReal6;
 
 // --- The field list and the work area.
 struct FieldDescriptor {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "forms/forms.h"
+#include "runtime/real6.h"
+#include "runtime/real6.h"
 
 namespace forms::detail {
 
@@ -56,8 +58,12 @@ int DecimalPosition(const GetEntry& field);
 // their blanks turned into zeros in text. False: the field must not be left.
 bool FieldTestsPass(const GetEntry& field, std::string& text);
 
-// --- The 6-byte real of record buffers.
-double LoadReal6(const void* variable);
-void StoreReal6(void* variable, double value);
+// --- The 6-byte real of record buffers (runtime/real6.h), bound as bytes.
+inline double LoadReal6(const void* variable) {
+  return runtime::LoadReal6(static_cast<const uint8_t*>(variable));
+}
+inline void StoreReal6(void* variable, double value) {
+  runtime::StoreReal6(static_cast<uint8_t*>(variable), value);
+}
 
 }  // namespace forms::detail

@@ -1,10 +1,10 @@
 // The 6-byte real of record buffers: 8-bit exponent biased by 129, 39-bit
 // fraction with an implicit leading one, sign in the top bit of the last byte.
+#include "runtime/real6.h"
+
 #include <cmath>
 
-#include "dbf/dbf.h"
-
-namespace dbf {
+namespace runtime {
 
 namespace {
 constexpr uint64_t kHidden = uint64_t(1) << 39;  // the implicit leading one
@@ -66,4 +66,4 @@ double LoadReal6(const uint8_t* slot) {
   return FromReal6(r);
 }
 
-}  // namespace dbf
+}  // namespace runtime
