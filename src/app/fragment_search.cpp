@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "app/appstate.h"
 #include "app/records.h"
@@ -29,6 +30,17 @@ uint8_t ReducedChar(uint8_t ch) {
   if (ch == ' ') return ' ';
   if (std::find(std::begin(kUmlauts), std::end(kUmlauts), c) != std::end(kUmlauts)) return c;
   return 0;
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Lower case of eight plain ASCII characters at once: 20h is added to every
+// byte from "A" to "Z" (each byte plus 3Fh reaches 80h from "A" on, plus 25h
+// from "[" on; no byte below 80h carries into its neighbour).
+uint64_t LowerAscii8(uint64_t x) {
+  uint64_t fromA = x + 0x3F3F3F3F3F3F3F3Full;
+  uint64_t pastZ = x + 0x2525252525252525ull;
+  return x | ((fromA & ~pastZ & kHighBits) >> 2);
 }
 
 bool AlreadyFound(std::string_view cas) {
@@ -65,6 +77,12 @@ void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string
     m.lower[b] = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(b)));
     m.reduced[b] = ReducedChar(static_cast<uint8_t>(b));
   }
+  // The eight-at-a-time conversion holds while below 80h only A-Z change.
+  m.asciiCaseOnly = true;
+  for (int b = 0; b < 0x80; ++b) {
+    int expected = b >= 'A' && b <= 'Z' ? b + 0x20 : b;
+    if (m.lower[b] != expected) m.asciiCaseOnly = false;
+  }
 }
 
 bool NameMatches(const FragmentMatcher& m, std::string_view name) {
@@ -73,7 +91,20 @@ bool NameMatches(const FragmentMatcher& m, std::string_view name) {
   std::size_t length = std::min<std::size_t>(name.size(), kNameLength);
   const auto* p = reinterpret_cast<const uint8_t*>(name.data());
   if (m.exact) {
-    for (std::size_t j = 0; j < length; ++j) buffer[j] = static_cast<char>(m.lower[p[j]]);
+    std::size_t j = 0;
+    if (m.asciiCaseOnly) {
+      for (; j + 8 <= length; j += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + j, 8);
+        if (x & kHighBits) {
+          for (std::size_t k = j; k < j + 8; ++k) buffer[k] = static_cast<char>(m.lower[p[k]]);
+        } else {
+          x = LowerAscii8(x);
+          std::memcpy(buffer + j, &x, 8);
+        }
+      }
+    }
+    for (; j < length; ++j) buffer[j] = static_cast<char>(m.lower[p[j]]);
     n = length;
   } else {
     for (std::size_t j = 0; j < length; ++j) {

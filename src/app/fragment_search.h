@@ -29,6 +29,7 @@ struct FragmentMatcher {
   std::string fragments[3];
   bool exact = true;
   std::array<uint8_t, 256> lower{};    // each code in lower case
+  bool asciiCaseOnly = false;          // below 80h only A-Z change case
   std::array<uint8_t, 256> reduced{};  // the reduced search's character, or 0: dropped
 };
 // Fragments normalised already; an empty second or third one becomes one

@@ -106,6 +106,51 @@ TEST(NameMatches, TheTablesFollowTheCaseConversion) {
   }
 }
 
+// The comparison as the rule states it, one character at a time.
+bool PlainMatch(const std::string& f1, const std::string& f2, const std::string& f3, bool exact,
+                const std::string& name) {
+  std::string compared = exact ? screen::LowerStr(name) : app::ReducedName(name);
+  for (const std::string& f :
+       {f1, f2.empty() ? std::string(" ") : f2, f3.empty() ? std::string(" ") : f3}) {
+    if (compared.find(f) == std::string::npos) return false;
+  }
+  return true;
+}
+
+TEST(NameMatches, AgreesWithThePlainRuleOnMixedNames) {
+  // Names of characters around the case boundaries ("@" "A" "Z" "[", "`" "a"
+  // "z" "{"), umlauts of both cases, other codes above 7Fh, digits and
+  // blanks, at every position of the eight-character blocks; fragments taken
+  // from the names themselves so that about half of them are found.
+  const std::string alphabet = std::string("@AZ[`az{09 -") + cp437("ÄäÖöÜüßé") + "\x7f\xff";
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  int found = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string name;
+    std::size_t length = next(61);
+    for (std::size_t i = 0; i < length; ++i) name += alphabet[next(alphabet.size())];
+    name.resize(60, ' ');
+    bool exact = next(2) == 0;
+    std::string source = exact ? screen::LowerStr(name) : app::ReducedName(name);
+    std::string f1 = source.substr(next(source.size() + 1), 1 + next(6));
+    if (next(4) == 0 && !f1.empty()) f1[0] = alphabet[next(alphabet.size())];
+    if (f1.empty()) f1 = "a";
+    std::string f2 = next(3) == 0 ? std::string() : source.substr(next(source.size() + 1), next(4));
+    app::FragmentMatcher m;
+    app::PrepareMatcher(m, f1, f2, "", exact);
+    bool expected = PlainMatch(f1, f2, "", exact, name);
+    found += expected;
+    ASSERT_EQ(app::NameMatches(m, name), expected)
+        << (exact ? "exact [" : "reduced [") << name << "] [" << f1 << "] [" << f2 << "]";
+  }
+  EXPECT_GT(found, 500);
+  EXPECT_LT(found, 2500);
+}
+
 class FragmentSearchTest : public AppTest {
  protected:
   void SetUp() override {
