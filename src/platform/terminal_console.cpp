@@ -168,6 +168,9 @@ void RemoveSignalHandlers() {
 void HaltOnPendingSignal() {
   if (pendingSignal == 0 || term.haltRequested) return;
   term.haltRequested = true;
+  // The orderly end has begun: the exit handlers get the time they need (a
+  // second signal still ends the program at once).
+  alarm(0);
   Halt(128 + pendingSignal);
 }
 
