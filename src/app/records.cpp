@@ -17,7 +17,7 @@ std::string_view SlotText(const uint8_t* buffer, TextSlot slot) {
 void SetSlotText(uint8_t* buffer, TextSlot slot, std::string_view text) {
   buffer[slot.offset] = slot.width;
   std::size_t n = std::min<std::size_t>(text.size(), slot.width);
-  std::memcpy(buffer + slot.offset + 1, text.data(), n);
+  if (n > 0) std::memcpy(buffer + slot.offset + 1, text.data(), n);  // an empty view may be null
   std::memset(buffer + slot.offset + 1 + n, ' ', slot.width - n);
 }
 
