@@ -56,12 +56,16 @@ class CasSearchTest : public AppTest {
     };
     // Water has more names than a substance holds: its first 15 are kept.
     for (int i = 2; i <= 17; ++i) names.push_back({"  7732-18-5", "Wasser " + std::to_string(i)});
+    // The highest number: its names are the last in key order.
+    names.push_back({"123456-78-0", "Letzter Stoff"});
+    names.push_back({"123456-78-0", "Letzter Name"});
     Open(
         {
             {"    64-17-5", "C2 H6 O", "46.070", std::string(50, 'a') + std::string(50, 'b') + "c"},
             {"  7732-18-5", "H2 O", "18.020", ""},
             {"    50-00-0", "C H2 O", "30.030", ""},  // no names at all
             {"    67-64-1", "C3 H6 O", "", ""},       // a blank molar mass
+            {"123456-78-0", "C H4", "16.040", ""},
         },
         names);
   }
@@ -119,6 +123,13 @@ TEST_F(CasSearchTest, MoreThanFifteenNamesKeepTheFirstFifteen) {
   EXPECT_EQ(Row(19), "         Wasser 15");
   EXPECT_EQ(Row(20), "");
   EXPECT_EQ(app::data.CurrentNames[14].substr(0, 9), "Wasser 15");
+}
+
+TEST_F(CasSearchTest, NamesAtTheEndOfTheFileAreAllShown) {
+  RunUntilKeysRunOut(app::CasSearch, "123456780");
+  EXPECT_EQ(Row(5), "         Letzter Stoff");
+  EXPECT_EQ(Row(6), "         Letzter Name");
+  EXPECT_EQ(Row(7), "");
 }
 
 TEST_F(CasSearchTest, SubstanceWithoutNamesShowsABlankList) {
