@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include "app/menu.h"
+#include "app/startup.h"
+#include "platform/keyboard.h"
 #include "reliability/reliability_fixture.h"
 
 namespace reliability {
@@ -222,6 +225,72 @@ TEST_F(FullFileSystem, DiskFullDuringABuildRemovesItsFiles) {
   Use("NAMES.DBF");
   idx::Index_On(FirstFieldKey, "NAMES");
   ExpectSoundIndex(3000);
+}
+
+// The program's own start: a build that fails halts with the error on the
+// halt screen and leaves no index behind; the next start builds both.
+TEST_F(BuildFault, NextStartBuildsTheIndexesAgain) {
+  const std::string import = std::string(VORELIS_BINARY_DIR) + "/tools/vorelis-import";
+  const std::string demo = std::string(VORELIS_SOURCE_DIR) + "/demo/";
+  const std::string command = "'" + import + "' --dir '" + cwd + "' '" + demo +
+                              "substances.csv' '" + demo + "names.csv' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::set<std::string> database = Files();
+  struct Case {
+    const char* what;
+    int64_t budget;
+    std::string text;
+    bool chstComplete;  // the first index was built whole and stays
+  };
+  const std::vector<Case> cases = {
+      {"header of CHST.IND", 0, "Fehler beim Schreiben der Indexdatei: " + Full("CHST.IND"), false},
+      {"nodes of CHST.IND", 40,
+       "Fehler beim Schreiben der Indexdatei: " + Full("CHST.IND") + ". [Index_On]", false},
+      {"nodes of CHTR.IND", 20000,
+       "Fehler beim Schreiben der Indexdatei: " + Full("CHTR.IND") + ". [Index_On]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ClearExitHandlers();
+    runtime::errors.HaltOnError = true;
+    app::StartLayers();
+    platform::InjectWriteFault(c.budget);
+    int status = -1;
+    try {
+      app::StartApplication();
+    } catch (const platform::ProgramHalted& halted) {
+      status = halted.code;
+    }
+    platform::InjectWriteFault(-1);
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(ScreenLine(3), "Fehler Nr. 101 (Disketten-/Festplattenschreibfehler)");
+    EXPECT_EQ(ScreenLine(4), c.text);
+    std::set<std::string> expected = database;
+    if (c.chstComplete) expected.insert("CHST.IND");
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(OpenDescriptors(), descriptorsAtStart);
+  }
+  platform::ClearExitHandlers();
+  app::StartLayers();
+  app::StartApplication();
+  std::set<std::string> withIndexes = database;
+  withIndexes.insert({"CHST.IND", "CHTR.IND"});
+  EXPECT_EQ(Files(), withIndexes);
+  platform::TypeKeys(platform::ExtKey(platform::scan::F7));
+  int status = -1;
+  try {
+    app::MainMenu();
+  } catch (const platform::ProgramHalted& halted) {
+    status = halted.code;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(OpenDescriptors(), descriptorsAtStart);
+  // The indexes built are whole: the next start opens them without a build.
+  platform::ClearExitHandlers();
+  app::StartLayers();
+  app::StartApplication();
+  EXPECT_EQ(Files(), withIndexes);
+  EXPECT_EQ(Code(), 0);
 }
 
 }  // namespace
