@@ -70,7 +70,14 @@ done
 e2e_expect "build: sort file seen during the build" "yes" "$found"
 kill -TERM "$pid"
 expect_end "build" 143
-e2e_expect "build: files left" "CHST.DBF CHTR.DBF" "$(ls "$big" | paste -sd ' ')"
+# The sort file exists only while an index is built: the signal came during
+# the build of CHST.IND or of CHTR.IND. Only a whole index may stay.
+e2e_expect "build: no sort file, no trivial-name index" "CHST.DBF CHTR.DBF" \
+  "$(ls "$big" | grep -v '^CHST.IND$' | paste -sd ' ')"
+if [ -e "$big/CHST.IND" ]; then
+  e2e_expect "build: the master-data index that stays is whole" $(((60000 + 1) * (11 + 21))) \
+    "$(stat -c %s "$big/CHST.IND")"
+fi
 
 # --- The next start builds both indexes and reaches the menu; F7 ends it.
 program_start "$big"
