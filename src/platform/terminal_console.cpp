@@ -53,7 +53,7 @@ struct TerminalState {
   int64_t lastFrameMs = -kFrameMs;
   int quietReads = 0;  // waits that returned at once without input
   bool haltRequested = false;
-  // Written by the signal handlers, which may only use async-signal-safe calls.
+  // Read by the signal handlers, which may only use async-signal-safe calls.
   char restoreSequence[512] = {};
   std::size_t restoreLength = 0;
   std::size_t keepScreenLength = 0;  // the part before leaving the alternate screen
