@@ -78,28 +78,30 @@ void Damaged(const IndexControl& c) {
                 cp437("Ungültige Verknüpfung der Knoten in ") + c.fileName);
 }
 
-void ReadNode(int area, int order, int32_t node, NodeBuffer& buffer) {
+namespace {
+
+void ReadInto(int area, int order, int32_t node, NodeBuffer& buffer) {
   IndexControl* c = (area >= 1 && area <= kAreas && order >= 1 && order <= kOrders)
                         ? state.table[area][order]
                         : nullptr;
   if (!c) return;
   ++state.nodeReads;
-  const std::string text = "Fehler beim Lesen der Indexdatei: " + c->fileName;
+  auto failed = [c](int code) {
+    Fail(uint16_t(code), "Fehler beim Lesen der Indexdatei: " + c->fileName);
+  };
   auto size = static_cast<std::size_t>(c->recordSize);
   if (size > sizeof buffer.bytes) size = sizeof buffer.bytes;
   uint64_t offset = uint64_t(node) * uint64_t(c->recordSize);
   if (c->mapping) {
-    if (offset + size > c->mappingSize) Fail(100, text);
+    if (offset + size > c->mappingSize) failed(100);
     std::memcpy(buffer.bytes, c->mapping + offset, size);
     return;
   }
   std::size_t got = 0;
   int rc = platform::ReadAt(c->file, offset, buffer.bytes, size, &got);
-  if (rc != 0) Fail(uint16_t(rc), text);
-  if (got < size) Fail(100, text);
+  if (rc != 0) failed(rc);
+  if (got < size) failed(100);
 }
-
-namespace {
 
 // A node read from the file must be the node asked for and its fields must
 // stay inside the tree; anything else is a damaged file.
@@ -115,6 +117,10 @@ bool NodeSound(const IndexControl& c, const NodeBuffer& n, int32_t number) {
 }
 
 }  // namespace
+
+void ReadNode(int area, int order, int32_t node, NodeBuffer& buffer) {
+  Guarded([&] { ReadInto(area, order, node, buffer); });
+}
 
 void Load(const Ix& ix, int32_t node) {
   ++state.nodeLoads;
@@ -139,7 +145,7 @@ void Load(const Ix& ix, int32_t node) {
   if (cache && node <= kCacheSlots) {
     NodeBuffer& slot = cache[node - 1];
     if (NodeNumber(slot) == 0) {
-      ReadNode(ix.area, ix.order, node, slot);
+      ReadInto(ix.area, ix.order, node, slot);
       if (!NodeSound(c, slot, node)) {
         PutLong(slot.bytes + kNodeNumber, 0);  // not loaded after all
         Damaged(c);
@@ -148,7 +154,7 @@ void Load(const Ix& ix, int32_t node) {
     c.currentNode = &slot;
     return;
   }
-  ReadNode(ix.area, ix.order, node, c.ownNode);
+  ReadInto(ix.area, ix.order, node, c.ownNode);
   c.currentNode = &c.ownNode;
   if (!NodeSound(c, c.ownNode, node)) Damaged(c);
 }
