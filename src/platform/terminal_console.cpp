@@ -53,6 +53,7 @@ struct TerminalState {
   int64_t lastFrameMs = -kFrameMs;
   int quietReads = 0;  // waits that returned at once without input
   bool haltRequested = false;
+  bool canHideCursor = true;
   // Read by the signal handlers, which may only use async-signal-safe calls.
   char restoreSequence[512] = {};
   std::size_t restoreLength = 0;
@@ -290,6 +291,11 @@ void DrawFrame() {
                                              : video.cursorRow;
   // Bit 5 of the start line switches the cursor off, as on the video adapter.
   int visible = (video.cursorShape & 0x2000) ? 0 : 1;
+  if (!visible && !term.canHideCursor) {
+    // A terminal that cannot hide its cursor gets it out of the way.
+    column = kColumns - 1;
+    row = kScreenRows - 1;
+  }
   if (!changed && column == term.shownColumn && row == term.shownRow &&
       visible == term.shownVisible) {
     return;
@@ -363,6 +369,8 @@ void TerminalStart() {
   SetUpTerminalKeys();
   NoFlowControl();
   SetUpColours();
+  const char* hide = tigetstr("civis");
+  term.canHideCursor = hide != nullptr && hide != reinterpret_cast<char*>(-1);
   BuildRestoreSequence();
   pendingSignal = 0;
   term.haltRequested = false;

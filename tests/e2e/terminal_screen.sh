@@ -1,6 +1,7 @@
 #!/bin/bash
 # The terminal shows the cells: characters in UTF-8, colours (sixteen with a
-# 256-colour entry, bold for bright with an eight-colour one), blink, the
+# 256-colour entry, bold for bright with an eight-colour one, reverse and bold
+# without colours), blink, the
 # cursor where the program put it and hidden when it is switched off; a
 # terminal that is too small shows a notice until it is large enough.
 . "$(dirname "$0")/lib/tmux.sh"
@@ -11,26 +12,36 @@ ESC=$'\e'
 attrs_before() { e2e_screen_escapes | sed -n "$1p" | sed "s/$2.*//" | sed "s/^${ESC}\[37m${ESC}\[40m//"; }
 cursor() { t display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
 
-for term in tmux-256color screen; do
+for term in tmux-256color screen vt100; do
   e2e_start "$term" "'$PROBE' cells"
   e2e_wait_for "probe cells ready"
   e2e_expect "$term: text" "Gelb auf Blau äöü" "$(e2e_line 2)"
   e2e_expect "$term: box and arrow glyphs" "┌─┐│└┘►▼" "$(e2e_line 5)"
   e2e_expect "$term: bottom row up to the last cell" \
     "unten rechts$(printf ' %.0s' $(seq 67))#" "$(e2e_line 25)"
-  if [ "$term" = screen ]; then
-    yellow="${ESC}[1m${ESC}[33m${ESC}[44m" blink="${ESC}[1;5m"
-  else
-    yellow="${ESC}[93m${ESC}[44m" blink="${ESC}[5m${ESC}[97m"
-  fi
+  # Without colours a background shows reversed and a bright colour bold.
+  green="${ESC}[30m${ESC}[42m"
+  case $term in
+    screen) yellow="${ESC}[1m${ESC}[33m${ESC}[44m" blink="${ESC}[1;5m" ;;
+    vt100)
+      yellow="${ESC}[1;7m" green="${ESC}[0;7m${ESC}[39m${ESC}[49m"
+      blink="${ESC}[0;1;5m${ESC}[39m${ESC}[49m"
+      ;;
+    *) yellow="${ESC}[93m${ESC}[44m" blink="${ESC}[5m${ESC}[97m" ;;
+  esac
   e2e_expect "$term: yellow on blue" "$yellow" "$(attrs_before 2 Gelb)"
-  e2e_expect "$term: black on green" "${ESC}[30m${ESC}[42m" "$(attrs_before 3 ' F1')"
+  e2e_expect "$term: black on green" "$green" "$(attrs_before 3 ' F1')"
   e2e_expect "$term: blinking white" "$blink" "$(attrs_before 4 blinkt)"
   e2e_expect "$term: cursor at column 10, row 7, visible" "9,6,1" "$(cursor)"
 
   t send-keys -t e2e a
   e2e_wait_for "cursor off"
-  e2e_expect "$term: cursor hidden" "0" "$(cursor | cut -d, -f3)"
+  if [ "$term" = vt100 ]; then
+    # No way to hide it: the cursor waits in the bottom-right corner.
+    e2e_expect "$term: cursor out of the way" "79,24" "$(cursor | cut -d, -f1,2)"
+  else
+    e2e_expect "$term: cursor hidden" "0" "$(cursor | cut -d, -f3)"
+  fi
 
   t resize-window -t e2e -x 60 -y 20
   e2e_wait_for "VORELIS braucht ein Terminal von mindestens 80 x 25"
