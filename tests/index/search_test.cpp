@@ -276,5 +276,51 @@ TEST_F(SearchTest, SyncReportsAKeyOrAnEntryThatIsNotInTheIndex) {
             " [REPLACE/APPEND]");
 }
 
+// FIND and IndexSync against a plain model: the records sorted by (key,
+// record number), searched by prefix, with some records hidden.
+TEST_F(SearchTest, RandomPrefixesAgreeWithAModel) {
+  std::vector<string> keys;
+  uint32_t x = 2024;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 8;
+  };
+  for (int i = 0; i < 2000; ++i) {
+    string k;
+    for (int c = 0; c < 3; ++c) k += char('a' + next() % 4);
+    keys.push_back(k);
+  }
+  Open(keys);
+  for (std::size_t i = 0; i < keys.size(); ++i) data.hidden[i] = next() % 5 == 0;
+  std::vector<int32_t> order = Sorted(keys, false);
+  for (int trial = 0; trial < 400; ++trial) {
+    string prefix;
+    int length = 1 + int(next() % 4);
+    for (int c = 0; c < length; ++c) prefix += char('a' + next() % 5);
+    int32_t expected = 0;
+    string cut = prefix.substr(0, 3);
+    for (int32_t r : order) {
+      if (keys[std::size_t(r - 1)].compare(0, cut.size(), cut) == 0 &&
+          !data.hidden[std::size_t(r - 1)]) {
+        expected = r;
+        break;
+      }
+    }
+    SCOPED_TRACE(prefix);
+    idx::FIND(prefix);
+    ASSERT_EQ(idx::state.Found, expected != 0);
+    ASSERT_EQ(data.recNo, expected != 0 ? expected : 2001);
+  }
+  for (int trial = 0; trial < 200; ++trial) {
+    std::size_t at = next() % order.size();
+    data.recNo = order[at];
+    idx::IndexSync();
+    ASSERT_EQ(runtime::errors.ErrorCode, 0);
+    if (at + 1 < order.size()) {
+      ASSERT_EQ(idx::IndexNext(), order[at + 1]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace index_test
