@@ -386,6 +386,9 @@ void TerminalStart() {
 
 void TerminalStop() {
   if (!term.started) return;
+  // The last state shows, where the terminal keeps the program's screen
+  // (the Linux console has no second screen to leave).
+  DrawFrame();
   term.started = false;
   RemoveSignalHandlers();
   endwin();
