@@ -137,5 +137,28 @@ TEST_F(WithDbf, EachWorkAreaHasItsOwnMasterIndex) {
   EXPECT_FALSE(idx::IndexActive());
 }
 
+TEST_F(WithDbf, SkipThroughADamagedIndexEndsInAnErrorInsteadOfGoingRound) {
+  std::vector<dbf_fixture::Row> rows{{{"M"}}, {{"C"}}, {{"B"}}};
+  dbf_fixture::WriteDbf(Path("LOOP.DBF"), {{"NAME", 'C', 1}}, rows);
+  dbf::USE("loop", nullptr, 0);
+  // "B" lies in the right subtree of "C": its successor would be "C" again.
+  Write("LOOP.IND", HeaderRecord(2, 1, 1, 3) + NodeRecord(1, 1, 0, 2, 0, "M") +
+                        NodeRecord(2, 2, 3, 0, 1, "C") + NodeRecord(3, 3, 0, 0, 2, "B"));
+  runtime::errors.HaltOnError = false;
+  idx::SET_INDEX_TO(NameKey, "loop", 1);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  dbf::GoTop();
+  int skips = 0;
+  while (runtime::errors.ErrorCode == 0 && skips < 100) {
+    dbf::SKIP(1);
+    ++skips;
+  }
+  EXPECT_EQ(runtime::errors.ErrorCode, 222);
+  EXPECT_LE(skips, 4);
+  EXPECT_EQ(
+      runtime::errors.ErrorText,
+      cp437("Beschädigte Indexdatei. \r\nUngültige Verknüpfung der Knoten in ") + Path("LOOP.IND"));
+}
+
 }  // namespace
 }  // namespace index_test
