@@ -101,6 +101,8 @@ const std::vector<KeyCase> kCharacterCases = {
     {"\x1a", "\x1a"},
     {"\x1b", "\x1b"},
     {"\x1b\x1b", "\x1b\x1b"},
+    {"\x1bx", "\x1bx"},  // Alt-x: Esc, then the letter
+    {"\x1b[", ""},       // the start of a sequence that never ends is no key
     {"ä", "\x84"},
     {"ÄÖÜß", "\x8E\x99\x9A\xE1"},
     {"µ°±", "\xE6\xF8\xF1"},
