@@ -282,6 +282,15 @@ TEST_F(OpenTest, WithoutMemoryForTheCacheTheResultsAreTheSame) {
   std::vector<int32_t> cached = Survey();
   uint64_t cachedReads = idx::state.nodeReads - reads;
   ASSERT_EQ(cached.size(), 2005u);
+  // Slot i holds node i + 1 once it was read; a second walk reads only the
+  // nodes beyond the cache again.
+  const idx::NodeBuffer* cache = idx::state.areas[1].nodeCache;
+  for (int i = 0; i < idx::kCacheSlots; ++i) {
+    ASSERT_EQ(idx::NodeNumber(cache[i]), i + 1);
+  }
+  reads = idx::state.nodeReads;
+  EXPECT_EQ(Survey(), cached);
+  EXPECT_LT(idx::state.nodeReads - reads, cachedReads);
 
   idx::CloseIndexes();
   std::size_t used = platform::kDefaultMemoryLimit - platform::MaxAvail();
