@@ -5,14 +5,25 @@
 //               deleted records hidden, a second order)
 //   bytes 1-2   length L of the data file, little-endian
 //   L bytes     the data file, then the index file (the rest).
-// Reported errors are ordinary outcomes; a crash, a sanitizer report, a leak
-// or a walk longer than the file is a finding.
+// Without an index file the layer builds one over the data file (the top two
+// option bits then leave little memory, so that the sort pages spill to the
+// temporary file) and the result is checked: every record once, in key order.
+// Reported errors are ordinary outcomes; a crash, a sanitizer report, a leak,
+// a walk longer than the file, a failed build that leaves a file behind or a
+// built index that is not in order is a finding.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "dbf/dbf.h"
 #include "fuzz_support.h"
 #include "index/index.h"
+#include "platform/system.h"
 #include "runtime/errors.h"
 
 namespace {
@@ -34,6 +45,61 @@ void Walk(int32_t direction, int32_t count) {
     dbf::WorkArea* area = dbf::CurrentWorkArea();
     if (direction > 0 ? dbf::dEOF() : area->AtBof) return;
     if (++steps > 2 * int64_t(count) + 4) std::abort();
+  }
+}
+
+bool Exists(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0;
+}
+
+bool KeyBefore(const std::string& a, const std::string& b) {
+  int cmp = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  return cmp < 0 || (cmp == 0 && a.size() < b.size());
+}
+
+// Walks the index just built in one direction: every record exactly once,
+// the stored keys in order.
+void CheckBuiltWalk(int32_t direction, int32_t count) {
+  std::set<int32_t> seen;
+  std::string previous;
+  for (;;) {
+    if (Failed()) std::abort();
+    dbf::WorkArea* area = dbf::CurrentWorkArea();
+    if (direction > 0 ? dbf::dEOF() : area->AtBof) break;
+    std::string key = idx::SavedKey(1);
+    bool ordered =
+        seen.empty() || (direction > 0 ? !KeyBefore(key, previous) : !KeyBefore(previous, key));
+    if (!ordered || !seen.insert(dbf::RecNo()).second) std::abort();
+    previous = key;
+    dbf::SKIP(direction);
+  }
+  if (int32_t(seen.size()) != count) std::abort();
+}
+
+void BuildAndCheck(uint8_t flags, const std::string& options) {
+  static const std::size_t kFree[4] = {0, 6000, 4500, 40000};
+  const int32_t count = dbf::RecCount();
+  if (std::size_t free = kFree[flags >> 6]) {
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit - platform::MaxAvail() + free);
+  }
+  idx::Index_On(fuzz::FirstFieldKey, "BUILT" + options);
+  platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+  if (Failed()) {
+    // A failed build leaves nothing behind.
+    if (Exists("BUILT.IND") || Exists("843~~567.$$$")) std::abort();
+    return;
+  }
+  if (Exists("843~~567.$$$")) std::abort();
+  dbf::GoTop();
+  CheckBuiltWalk(1, count);
+  if (count > 0) dbf::SKIP(-1);  // from the end of file onto the last key
+  CheckBuiltWalk(-1, count);
+  if (count > 0 && !(flags & 4)) {
+    dbf::GoTop();
+    const std::string key = fuzz::FirstFieldKey();
+    idx::FIND(key);
+    if (Failed() || (!key.empty() && !idx::state.Found)) std::abort();
   }
 }
 
@@ -63,6 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbf::USE(dbfPath, nullptr, 0);
     if (Failed()) return;
     const int32_t count = dbf::RecCount();
+    if (size == 3 + length) {
+      ::unlink("BUILT.IND");
+      dbf::state.DeletedHidden = false;
+      BuildAndCheck(flags, options);
+      return;
+    }
     idx::SET_INDEX_TO(fuzz::FirstFieldKey, indPath + options, 1);
     if (Failed()) return;
     if (flags & 32) idx::SET_INDEX_TO(fuzz::FirstFieldKey, secondPath + " NOCACHE", 2);

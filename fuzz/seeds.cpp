@@ -128,6 +128,36 @@ void IndexSeeds() {
   IndexSeed("reads", kSubstanceFields, Substances(30, false), 8, "");
 }
 
+// Build seeds: a data file alone, for the layer to build its index.
+void BuildSeed(const std::string& name, const std::vector<Field>& fields,
+               const std::vector<Row>& rows, uint8_t flags) {
+  const std::string dbfBytes = dbf_fixture::DbfImage(fields, rows);
+  std::string seed(1, char(flags));
+  seed += char(dbfBytes.size() & 0xFF);
+  seed += char(dbfBytes.size() >> 8);
+  Seed("index", name, seed + dbfBytes);
+}
+
+void BuildSeeds() {
+  // Short records, so that a few hundred fit an input and, with little
+  // memory, their keys spill to the sort file.
+  const std::vector<Field> shortKey = {{"K", 'C', 5, 0}};
+  std::vector<Row> many, equal;
+  unsigned x = 7;
+  for (int i = 0; i < 400; ++i) {
+    x = x * 1103515245u + 12345u;
+    many.push_back(Row{{std::to_string(10000 + (x >> 8) % 90000)}});
+    equal.push_back(Row{{i % 50 == 0 ? "B" : "A"}});
+  }
+  BuildSeed("build-memory", shortKey, many, 0);
+  BuildSeed("build-spill", shortKey, many, 0x40);
+  BuildSeed("build-spill-more", shortKey, many, 0x80);
+  BuildSeed("build-equal-keys", shortKey, equal, 0x40);
+  BuildSeed("build-descending", shortKey, many, 0xC0 | 2);
+  BuildSeed("build-soundex", kNameFields, Names(20), 4);
+  BuildSeed("build-empty", shortKey, {}, 0);
+}
+
 std::string Head(const std::string& path, int lines) {
   std::ifstream in(path, std::ios::binary);
   std::string line, text;
@@ -159,6 +189,7 @@ int main(int argc, char** argv) {
   const std::string source = std::filesystem::absolute(argc > 2 ? argv[2] : ".").string();
   DataFileSeeds();
   IndexSeeds();
+  BuildSeeds();
   CsvSeeds(source);
   return 0;
 }
