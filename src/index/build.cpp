@@ -455,14 +455,10 @@ void WriteHeader(const IndexHeader& header) {
 void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   errors.ErrorCode = 0;
   if (Blank(fileName)) Fail(220, "Kein Indexdatei_Name. [Index_On/MakeIndex]");
-  std::string name = UpperCase(fileName);
-  TakeOption(name, " NOCACHE");
-  bool soundex = TakeOption(name, " SOUNDEX");
-  bool descending = TakeOption(name, " DESCENDING");
-  auto from = name.find_first_not_of(' ');
-  name = from == std::string::npos ? std::string()
-                                   : name.substr(from, name.find_last_not_of(' ') - from + 1);
-  name = platform::ExpandPath(runtime::DefaultExt(name, "IND"));
+  NameOptions options = TakeOptions(fileName);
+  const bool soundex = options.soundex;
+  const bool descending = options.descending;
+  std::string name = platform::ExpandPath(runtime::DefaultExt(options.name, "IND"));
   if (!keyFunction) {
     Fail(220, cp437("Versuch die Indexdatei mit NIL-Zeiger zu erstellen. [Index_On/MakeIndex]"));
   }

@@ -88,8 +88,16 @@ void AbandonBuild();
 std::string Decimal(int64_t value);
 std::string RightAligned(int64_t value, int width);
 std::string UpperCase(std::string text);
-// Removes the first occurrence of word from text; true if it was there.
-bool TakeOption(std::string& text, const std::string& word);
+// A file name with its option words (" NOCACHE", " SOUNDEX", " DESCENDING",
+// in any case) taken off, without surrounding blanks, its own name part in
+// upper case (a directory keeps its case: Linux directories are not DOS ones).
+struct NameOptions {
+  std::string name;
+  bool cache = true;
+  bool soundex = false;
+  bool descending = false;
+};
+NameOptions TakeOptions(const std::string& text);
 bool Blank(const std::string& text);
 
 }  // namespace idx

@@ -1,5 +1,7 @@
 // Deriving a record's key: the key function, Soundex and complement; and the
 // small text helpers of the layer.
+#include <cstring>
+
 #include "index/internal.h"
 #include "runtime/hooks.h"
 
@@ -90,11 +92,29 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-bool TakeOption(std::string& text, const std::string& word) {
-  auto at = text.find(word);
-  if (at == std::string::npos) return false;
-  text.erase(at, word.size());
-  return true;
+NameOptions TakeOptions(const std::string& text) {
+  std::string upper = UpperCase(text);
+  std::string name = text;
+  // Only a-z change in upper case, so both strings keep the same positions.
+  auto take = [&](const char* word) {
+    auto at = upper.find(word);
+    if (at == std::string::npos) return false;
+    std::size_t length = std::strlen(word);
+    upper.erase(at, length);
+    name.erase(at, length);
+    return true;
+  };
+  NameOptions out;
+  out.cache = !take(" NOCACHE");
+  out.soundex = take(" SOUNDEX");
+  out.descending = take(" DESCENDING");
+  auto first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return out;
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  auto slash = name.rfind('/');
+  std::size_t own = slash == std::string::npos ? 0 : slash + 1;
+  out.name = name.substr(0, own) + UpperCase(name.substr(own));
+  return out;
 }
 
 bool Blank(const std::string& text) {

@@ -271,13 +271,8 @@ void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int orde
       if (errors.ErrorCode != 0) throw Abandon{};
     }
     if (Blank(fileName)) return;
-    std::string name = UpperCase(fileName);
-    bool cache = !TakeOption(name, " NOCACHE");
-    bool soundex = TakeOption(name, " SOUNDEX");
-    bool descending = TakeOption(name, " DESCENDING");
-    auto first = name.find_first_not_of(' ');
-    name = first == std::string::npos ? std::string()
-                                      : name.substr(first, name.find_last_not_of(' ') - first + 1);
+    NameOptions options = TakeOptions(fileName);
+    const std::string& name = options.name;
     std::string where = " [SET_INDEX_TO(<>," + name + "," + Decimal(order) + ")]";
     if (!keyFunction) {
       Fail(220, cp437("Versuch die Indexdatei mit NIL-Zeiger zu öffnen.") + where);
@@ -287,7 +282,7 @@ void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int orde
       Fail(215, cp437("Versuch die Indexdatei ") + name +
                     cp437(" ohne offene DBF Datei zu öffnen.") + where);
     }
-    OpenIndexFile(keyFunction, name, order, cache, soundex, descending);
+    OpenIndexFile(keyFunction, name, order, options.cache, options.soundex, options.descending);
     if (errors.ErrorCode == 0 && Slot(order).c) SaveKeys();
   });
 }

@@ -54,6 +54,16 @@ TEST_F(OpenTest, OptionWordsAreRecognisedInAnyCaseAndOrder) {
   EXPECT_EQ(idx::state.areas[1].workNode, nullptr);
 }
 
+TEST_F(OpenTest, ADirectoryKeepsItsCaseAndOnlyTheFileNameIsUpperCased) {
+  // The scratch directory's name has letters of both cases.
+  Build({"b", "a"}, Path("mixed") + " Nocache");
+  EXPECT_TRUE(platform::FileExists(Path("MIXED.IND")));
+  idx::SET_INDEX_TO(FakeKey, Path("mixed.ind") + " nocache", 1);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  EXPECT_EQ(idx::IndexFileName(1), Path("MIXED.IND"));
+  EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
+}
+
 TEST_F(OpenTest, Order1GoesToTheFirstVisibleKeyAndOrder2NeverMovesTheDataFile) {
   Build({"d", "b", "a", "c"});
   data.hidden = {false, false, true, false};  // "a" (record 3) is hidden
