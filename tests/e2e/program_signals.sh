@@ -1,6 +1,7 @@
 #!/bin/bash
-# SIGTERM ends the real program in a real terminal: at the main menu, and in
-# the middle of building an index with its temporary sort file. Afterwards
+# Signals end the real program in a real terminal: SIGTERM, SIGHUP and a
+# fatal signal at the main menu, and SIGTERM in the middle of building an
+# index with its temporary sort file. Afterwards
 # the shell's terminal works as before (echo and canonical input are back, a
 # typed command runs), the exit status tells of the signal, no partial index
 # and no sort file are left, and the next start builds the index again.
@@ -45,17 +46,20 @@ expect_end() {
   e2e_expect "$name: the typed command ran" "yes" "$(grep -qx 'typed-42' <<<"$screen" && echo yes || echo no)"
 }
 
-# --- At the main menu.
+# --- At the main menu: termination, hang-up, and a fatal signal.
 mkdir "$E2E_DIR/demo"
 "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR/demo" \
   "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
 shell_start
-program_start "$E2E_DIR/demo"
-e2e_wait_for "F7    E N D E"
-pid=$(program_pid)
-e2e_expect "menu: program found" "yes" "$([ -n "$pid" ] && echo yes || echo no)"
-kill -TERM "$pid"
-expect_end "menu" 143
+for entry in "TERM 143" "HUP 129" "SEGV 139"; do
+  read -r signal status <<<"$entry"
+  program_start "$E2E_DIR/demo"
+  e2e_wait_for "F7    E N D E"
+  pid=$(program_pid)
+  e2e_expect "menu/$signal: program found" "yes" "$([ -n "$pid" ] && echo yes || echo no)"
+  kill -s "$signal" "$pid"
+  expect_end "menu/$signal" "$status"
+done
 
 # --- In the middle of an index build, once the sort file exists.
 big="$E2E_DIR/big"
