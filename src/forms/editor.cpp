@@ -217,12 +217,13 @@ void BlankFrom(Edit& e, int p) {
   e.changed = true;
 }
 
-// Behind the last character typed (never past the last position, on the
-// first when the field is blank), then left over literals.
+// Behind the last non-blank character, a literal as much as a typed one
+// (never past the last position, on the first when the field is blank), then
+// left over literals.
 int EndPosition(const Edit& e) {
   int last = 0;
   for (int i = 1; i <= e.length; ++i) {
-    if (e.text[i - 1] != ' ' && !e.Literal(i)) last = i;
+    if (e.text[i - 1] != ' ') last = i;
   }
   int p = std::clamp(last + 1, 1, std::max(e.length, 1));
   while (p > 1 && e.Literal(p)) --p;

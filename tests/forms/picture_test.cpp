@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"E starts behind the text", "ab", 5, "@E", "c" + kEnter, "abc  ", 0},
         TypingCase{"E on a full field", "abcde", 5, "@E", "x", "abcdx", 0},
         TypingCase{"E on a blank field", "", 5, "@E", "x" + kEnter, "x    ", 0},
+        TypingCase{"E starts behind a literal", "12-  ", 5, "@E 99-99", "7" + kEnter, "12-7 ", 0},
         TypingCase{"choices: Space", "ja", 4, "@M ja;nein", " " + kEnter, "nein", 0},
         TypingCase{"choices: round", "ja", 4, "@M ja;nein", "  " + kEnter, "ja  ", 0},
         TypingCase{"choices: other keys ignored", "ja", 4, "@M ja;nein", "x\b" + kEnter, "ja  ", 0},
