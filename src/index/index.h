@@ -8,8 +8,10 @@
 // The layer reaches the data file only through runtime::registry.data and acts
 // on runtime::registry.CurrentArea. Failures go through runtime::RaiseError;
 // with HaltOnError off a failing public operation (SET_INDEX_TO, FIND,
-// Index_On, MakeIndex, CloseIndexes, and every hook the data-file layer calls)
-// is abandoned at the failure and returns with ErrorCode set.
+// Index_On, MakeIndex, CloseIndexes, LoadNode, ReadNode, and every hook the
+// data-file layer calls) is abandoned at the failure and returns with
+// ErrorCode set. A file whose tree is inconsistent (links outside 1..N,
+// circles, parent links that disagree) ends in error 222 naming the file.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +40,7 @@ using KeyFunction = std::string (*)();
 // One open index (work area, order).
 struct IndexControl {
   platform::File file;    // R-byte records
-  std::string fileName;   // the expanded name used at open (upper case)
+  std::string fileName;   // the expanded name used at open (file name in upper case)
   uint8_t keyLength = 0;  // K
   bool descending = false;
   KeyFunction keyFunction = nullptr;
