@@ -22,7 +22,16 @@ namespace {
 
 namespace scan = platform::scan;
 
-constexpr int kRandomKeys = 20000;
+// The same keys on every run; VORELIS_SOAK_SEED and VORELIS_SOAK_KEYS choose
+// other ones for a longer look by hand.
+int RandomKeys() {
+  const char* keys = std::getenv("VORELIS_SOAK_KEYS");
+  return keys ? std::atoi(keys) : 20000;
+}
+uint32_t Seed() {
+  const char* seed = std::getenv("VORELIS_SOAK_SEED");
+  return seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261222u;
+}
 constexpr int kDrainLimit = 2000;  // keys to find the way back to the menu
 
 std::string Ext(uint8_t code) {
@@ -33,7 +42,7 @@ std::string Ext(uint8_t code) {
 // keys, letters and digits, and now and then a whole entry that finds
 // something in the demo database.
 struct KeyMaker {
-  std::mt19937 random{20261222};
+  std::mt19937 random{Seed()};
   std::string pending;  // the rest of an entry being typed, one key at a time
 
   uint32_t Below(uint32_t n) { return random() % n; }
@@ -80,6 +89,7 @@ struct KeyMaker {
 // The soak's course, seen from the feeder that hands over the keys.
 struct Soak {
   KeyMaker maker;
+  int keys = RandomKeys();
   int typed = 0;
   int drained = 0;
   bool ending = false;
@@ -117,7 +127,7 @@ bool Feed() {
   }
   if (Shows("VORELIS -  Recherche")) ++s.namesShown;
   if (Shows("VORELIS - Stammdaten")) ++s.masterDataShown;
-  if (s.typed < kRandomKeys) {
+  if (s.typed < s.keys) {
     // At the menu most keys do nothing: a function key more often than not.
     std::string key =
         menu && s.maker.Below(3) != 0 ? Ext(uint8_t(scan::F1 + s.maker.Below(6))) : s.maker.Next();
@@ -192,7 +202,7 @@ TEST_F(SoakTest, RandomKeysThroughEveryScreenKeepTheProgramSound) {
   }
   EXPECT_EQ(status, 0) << Screen();
   EXPECT_TRUE(s.ending);
-  EXPECT_EQ(s.typed, kRandomKeys);
+  EXPECT_EQ(s.typed, s.keys);
   EXPECT_EQ(s.unbalanced, "");
   // The soak went everywhere: every function was started from the menu.
   for (int f = 1; f <= 6; ++f) EXPECT_GT(s.started[f], 0) << "F" << f;
