@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmoc
 BENCH_PACKAGES := libbenchmark-dev sqlite3 coreutils grep
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run demo test bench clean
+.PHONY: all build deps run demo test bench fuzz clean
 
 all: build
 
