@@ -6,19 +6,26 @@
 
 #include "dbf/dbf.h"
 #include "fuzz_support.h"
+#include "platform/system.h"
 #include "runtime/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchFile("FUZZ.DBF");
   fuzz::WriteFile(path, data, size);
-  // The last byte chooses the reading paths: mapping or positioned reads,
-  // deleted records shown or passed over.
+  // The last byte chooses the reading paths (mapping or positioned reads),
+  // whether deleted records are passed over, and whether USE has only a
+  // little memory to take (bit 2; bits 3-7 say how much).
   const uint8_t flags = size > 0 ? data[size - 1] : 0;
   fuzz::Run([&] {
     dbf::state.UseMapping = (flags & 1) != 0;
     dbf::state.DeletedHidden = (flags & 2) != 0;
     dbf::Select(1);
+    if (flags & 4) {
+      platform::SetMemoryLimit(platform::kDefaultMemoryLimit - platform::MaxAvail() +
+                               std::size_t(flags >> 3) * 64);
+    }
     dbf::USE(path, nullptr, 0);
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
     if (runtime::errors.ErrorCode != 0) return;
     const int32_t count = dbf::RecCount();
     fuzz::TouchRecord();

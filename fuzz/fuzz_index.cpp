@@ -2,7 +2,8 @@
 // to the end and back to the start in key order, FIND of present, partial and
 // absent keys, and a second order without the cache. The input is
 //   byte 0      option bits (NOCACHE, DESCENDING, SOUNDEX, positioned reads,
-//               deleted records hidden, a second order)
+//               deleted records hidden, a second order; the top two: how
+//               little memory the opening or the build may take)
 //   bytes 1-2   length L of the data file, little-endian
 //   L bytes     the data file, then the index file (the rest).
 // Without an index file the layer builds one over the data file (the top two
@@ -135,7 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       BuildAndCheck(flags, options);
       return;
     }
+    // The top two bits leave little memory for the opening: no control
+    // record, no end-position node, or no node cache.
+    static const std::size_t kOpenFree[4] = {0, 200, 400, 31000};
+    if (std::size_t free = kOpenFree[flags >> 6]) {
+      platform::SetMemoryLimit(platform::kDefaultMemoryLimit - platform::MaxAvail() + free);
+    }
     idx::SET_INDEX_TO(fuzz::FirstFieldKey, indPath + options, 1);
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
     if (Failed()) return;
     if (flags & 32) idx::SET_INDEX_TO(fuzz::FirstFieldKey, secondPath + " NOCACHE", 2);
 
