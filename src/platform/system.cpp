@@ -135,6 +135,12 @@ void SetHaltThrows(bool on) {
   sys.haltThrows = on;
 }
 
+int ExitStatus(int code) {
+  // The system keeps the low 8 bits; a failure must never end as success.
+  int status = code & 0xFF;
+  return code != 0 && status == 0 ? 255 : status;
+}
+
 void Halt(int code) {
   if (!sys.halting) {
     // A handler that halts again must not run the chain a second time.
@@ -149,7 +155,7 @@ void Halt(int code) {
   }
   if (sys.haltThrows) throw ProgramHalted{code};
   std::fflush(nullptr);
-  std::_Exit(code & 0xFF);
+  std::_Exit(ExitStatus(code));
 }
 
 }  // namespace platform

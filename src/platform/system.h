@@ -41,6 +41,9 @@ using ExitHandler = void (*)();
 void AddExitHandler(ExitHandler handler);
 void ClearExitHandlers();
 [[noreturn]] void Halt(int code);
+// The process exit status of a halt code: its low 8 bits, except that a
+// non-zero code whose low byte is 0 (1280, say) ends with 255, not success.
+int ExitStatus(int code);
 struct ProgramHalted {
   int code;
 };
