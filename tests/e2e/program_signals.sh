@@ -63,7 +63,22 @@ done
 
 # --- In the middle of an index build, once the sort file exists.
 big="$E2E_DIR/big"
-"$VORELIS_BIN/tools/vorelis-gen-db" --dir="$big" --substances=60000 --names=240000 >/dev/null
+# 60,000 substances with four names each, CAS numbers with their check digit.
+awk -v dir="$E2E_DIR" 'BEGIN {
+  s = dir "/big-substances.csv"; n = dir "/big-names.csv"
+  print "cas,formula,molar_mass,melting_point,boiling_point,density,vapour_pressure,odour_threshold,remark" >s
+  print "cas,name" >n
+  for (i = 1; i <= 60000; i++) {
+    d = sprintf("%06d%02d", 100000 + i * 13, i % 100)
+    sum = 0
+    for (j = 1; j <= 8; j++) sum += substr(d, 9 - j, 1) * j
+    cas = sprintf("%s-%s-%d", substr(d, 1, 6), substr(d, 7, 2), sum % 10)
+    print cas ",C2 H6 O,46.07,,,,,," >s
+    for (k = 1; k <= 4; k++) print cas ",Stoff " i " Name " k >n
+  }
+}'
+"$VORELIS_BIN/tools/vorelis-import" --dir "$big" "$E2E_DIR/big-substances.csv" \
+  "$E2E_DIR/big-names.csv" >/dev/null
 program_start "$big"
 pid=$(program_pid)
 found=no
