@@ -10,6 +10,9 @@ ESC=$'\e'
   "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
 printf 'user = Dr. Müller, Labor 3\n' >"$E2E_DIR/vorelis.conf"
 
+# The menu's date (day and month padded with blanks, two-digit year).
+date_text() { printf '%2d.%2d.%s' "$(date +%-d)" "$(date +%-m)" "$(date +%y)"; }
+started=$(date_text)
 e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
 e2e_wait_for "F7    E N D E"
 
@@ -28,10 +31,11 @@ menu_problems() {
     "F1    Trivialnamen suchen|F2    CAS-Nummer suchen|F3    Summenformel suchen|F4    Update - Formular|F5    Nutzung/Update|F6    Programmbeschreibung|F7    E N D E" \
     "$(sed -n '11~2p' <<<"$screen" | head -7 | sed 's/^ \{24\}//; s/ *$//' | paste -sd '|')"
   check "empty rows" "" "$(sed -n '2p;7p;9p;10p;12~2p' <<<"$screen" | tr -d ' \n')"
-  # Row 1: the date of the database start (day and month padded with blanks).
-  today=$(printf '%2d.%2d.%s' "$(date +%-d)" "$(date +%-m)" "$(date +%y)")
+  # Row 1: the date of the database start, which may lie a midnight back.
+  today=$(date_text)
   first=$(sed -n 1p <<<"$screen" | sed 's/ *$//')
-  [ -z "$first" ] || [ "$first" = "$today" ] || echo "row 1: expected the date $today, got [$first]"
+  [ "$first" = "$started" ] || [ "$first" = "$today" ] ||
+    echo "row 1: expected the date $started or $today, got [$first]"
 }
 
 # The screen becomes the menu (drawn afresh after each key, so it is waited for).
