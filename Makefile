@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Debian packages for building and testing (the program itself needs only ncursesw).
 PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
             tmux shapelib python3-dbf python3-dbfread
-BENCH_PACKAGES := libbenchmark-dev sqlite3 coreutils grep
+BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all build deps run demo test bench fuzz clean
@@ -33,7 +33,8 @@ test: build
 
 bench:
 	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_BENCH=ON -DVORELIS_TESTS=OFF >/dev/null
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
+	       -DVORELIS_BENCH=ON -DVORELIS_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@bench/run build-bench
 

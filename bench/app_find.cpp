@@ -18,7 +18,8 @@ std::vector<std::string> RandomKeys(const std::string& dir) {
   std::vector<std::string> keys = ReadLines(dir + "/chst-keys.txt");
   if (keys.empty()) Fatal("no keys in " + dir);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
-  keys.resize(std::min(keys.size(), kKeys));
+  // A copy of the few that are used, so that the process holds no more.
+  keys = std::vector<std::string>(keys.begin(), keys.begin() + std::min(keys.size(), kKeys));
   while (keys.size() < kKeys) keys.push_back(keys[keys.size() % 97]);
   return keys;
 }
