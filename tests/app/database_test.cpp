@@ -103,6 +103,38 @@ TEST_F(DatabaseInitTest, OnlyTheMissingIndexIsBuilt) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("CHTR.IND")));
 }
 
+TEST_F(DatabaseInitTest, BothIndexesAreInNumericOrderOfTheCasNumber) {
+  // The first part is right-aligned with blanks, so water comes before every
+  // number with a first part of five or more digits, and a blank number first.
+  Open(
+      {
+          {" 12345-67-8", "C H4", "16.040", ""},
+          {"  7732-18-5", "H2 O", "18.020", ""},
+          {"           ", "X", "", ""},
+          {"123456-78-0", "C H4 O", "32.040", ""},
+          {"    64-17-5", "C2 H6 O", "46.070", ""},
+      },
+      {
+          {"123456-78-0", "Letzter"},
+          {"  7732-18-5", "Wasser"},
+          {"           ", "Ohne Nummer"},
+          {" 12345-67-8", "Mittlerer"},
+          {"    64-17-5", "Ethanol"},
+      });
+  const std::vector<std::string> order = {"           ", "    64-17-5", "  7732-18-5",
+                                          " 12345-67-8", "123456-78-0"};
+  for (int area : {1, 2}) {
+    dbf::Select(area);
+    dbf::GoTop();
+    std::vector<std::string> keys;
+    while (!dbf::dEOF()) {
+      keys.push_back(area == 1 ? app::ChstKey() : app::ChtrKey());
+      dbf::SKIP(1);
+    }
+    EXPECT_EQ(keys, order) << "area " << area;
+  }
+}
+
 TEST_F(DatabaseInitTest, MissingMasterDataFileHaltsWithCode2) {
   WriteDatabase(substances, names);
   std::filesystem::remove(dir.File("CHST.DBF"));

@@ -70,9 +70,21 @@ TEST_F(FormulaSearchTest, BlankFormula) {
   EXPECT_FALSE(ScreenShows("Summenformel wird gesucht"));
 }
 
-TEST_F(FormulaSearchTest, EscLeaves) {
-  RunToEnd(app::FormulaSearch, "C2\x1b");
-  EXPECT_FALSE(ScreenShows("Summenformel wird gesucht"));
+TEST_F(FormulaSearchTest, OnlyEscAndCtrlQLeaveTheForm) {
+  using platform::scan::PgDn;
+  using platform::scan::PgUp;
+  using platform::scan::Up;
+  // Esc and ^Q return to the menu without a search.
+  for (std::string keys : {"C2\x1b", "C3 H6 O\x11"}) {
+    RunToEnd(app::FormulaSearch, keys);
+    EXPECT_FALSE(ScreenShows("Summenformel wird gesucht")) << keys;
+  }
+  // Leaving the field backwards or with a page key searches what was typed.
+  for (std::string keys : {"C3 H6 O" + F(Up), "C3 H6 O" + F(PgUp), "C3 H6 O" + F(PgDn)}) {
+    RunUntilKeysRunOut(app::FormulaSearch, keys);
+    EXPECT_EQ(Found(), std::vector<std::string>{"    67-64-1"}) << keys.size();
+    EXPECT_EQ(TextAt(1, 2, 9), " 1 von  1") << keys.size();
+  }
 }
 
 class FormulaLimitTest : public AppTest {

@@ -278,6 +278,42 @@ TEST_F(UpdateForm, WrongCheckDigitAndEscapePrintNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("print.txt")));
 }
 
+TEST_F(UpdateForm, EveryPageGoesOnUnlessLeftWithEscOrCtrlQ) {
+  using platform::scan::PgUp;
+  using platform::scan::Up;
+  // Each page ended forwards, backwards out of its first field or with a
+  // page key leads on to the next; the entries so far are printed.
+  struct Case {
+    const char* how;
+    std::string page1, page2, page3;
+  } goOn[] = {
+      {"PgUp", "7732\r185", "C H4" + F(PgUp), "Methan" + F(PgUp)},
+      {"back out of the first field", "7732\r185", "C H4" + F(Up), "Methan" + F(Up)},
+      {"PgDn", "7732\r185", "C H4" + F(PgDn), "Methan" + F(PgDn)},
+  };
+  for (const Case& c : goOn) {
+    std::filesystem::remove(dir.File("print.txt"));
+    RunToEnd(app::UpdateForm, c.page1 + c.page2 + c.page3);
+    std::string printed = Printed();
+    EXPECT_NE(printed.find("     Summenformel : C H4 "), std::string::npos) << c.how;
+    EXPECT_NE(printed.find("     1  Methan "), std::string::npos) << c.how;
+  }
+  std::filesystem::remove(dir.File("print.txt"));
+
+  // Esc or ^Q on any page returns without printing.
+  const std::vector<std::string> leave = {"77\x1b",
+                                          "7732\r18\x11",
+                                          "7732\r185C H4\x1b",
+                                          "7732\r185C H4\x11",
+                                          "7732\r185" + F(PgUp) + "Methan\x1b",
+                                          "7732\r185" + F(PgUp) + "Methan\x11"};
+  for (const std::string& keys : leave) {
+    RunToEnd(app::UpdateForm, keys);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("print.txt"))) << keys;
+    EXPECT_FALSE(ScreenShows("Formular wird ausgedruckt")) << keys;
+  }
+}
+
 TEST_F(UpdateForm, HelpLineOfTheFieldBeingEntered) {
   RunUntilKeysRunOut(app::UpdateForm, "7732\r185" + std::string("\r\r"));
   EXPECT_EQ(TextAt(10, 23, 52), "       Schmelzpunkt in Grad Celsius eingeben        ");
