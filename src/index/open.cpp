@@ -388,8 +388,6 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     c->savedKey[0] = 0;
 
     if (c->header.signature != kIndexSignature) Fail(223, "Inkorrekte Indexversion: " + name);
-    // Nodes of longer keys would not fit the node buffers.
-    if (c->keyLength > kMaxKeyLength || c->header.recordCount < 0) Damaged(*c);
     c->currentNode = &c->ownNode;
     std::string dbfName = DataDbfName();
     int32_t recCount = DataRecCount();
@@ -398,6 +396,8 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
                     cp437("Unstimmigkeit beim Datensatz-Zählen zwischen ") + name + " und " +
                     dbfName);
     }
+    // Nodes of longer keys would not fit the node buffers.
+    if (c->keyLength > kMaxKeyLength) Damaged(*c);
     MapFile(*c);
 
     Ix ix{c, area, order};

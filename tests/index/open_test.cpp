@@ -173,9 +173,12 @@ TEST_F(OpenErrors, WrongSignatureWhateverElseTheFileHolds) {
 
 TEST_F(OpenErrors, RecordCountOffByOneNamesBothFiles) {
   Build({"a", "b"});
-  for (int32_t count : {1, 3}) {
+  // A count that no data file can have is a mismatch like any other.
+  for (int32_t count : {1, 3, -1, int32_t(0x80000000)}) {
     string bytes = Bytes("T.IND");
-    bytes.replace(13, 4, string{char(count), 0, 0, 0});
+    string field;
+    Long(field, count);
+    bytes.replace(13, 4, field);
     Write("T.IND", bytes);
     Expect(Open(FakeKey, "t", 1), 222,
            cp437("Beschädigte Indexdatei. \r\nUnstimmigkeit beim Datensatz-Zählen zwischen "
