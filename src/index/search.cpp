@@ -78,6 +78,7 @@ struct SearchMode {
 // visible record was reached).
 bool Search(const Ix& ix, std::string key, SearchMode mode) {
   IndexControl& c = *ix.c;
+  errors.ErrorCode = 0;  // every search starts afresh, as FIND does
   const int32_t start = NodeNumber(Current(ix));
   c.walk = 0;
   Load(ix, 1);
@@ -145,6 +146,7 @@ bool Search(const Ix& ix, std::string key, SearchMode mode) {
 // The leftmost (toward < 0) or rightmost node.
 int32_t Outermost(const Ix& ix, bool left) {
   IndexControl& c = *ix.c;
+  errors.ErrorCode = 0;  // a search, like FIND
   state.Found = false;
   Load(ix, 1);
   int64_t steps = 0;

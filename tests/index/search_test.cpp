@@ -276,6 +276,31 @@ TEST_F(SearchTest, SyncReportsAKeyOrAnEntryThatIsNotInTheIndex) {
             " [REPLACE/APPEND]");
 }
 
+// IndexFirst, IndexLast and IndexSync search the tree as FIND does, and like
+// FIND they start by clearing an error left from before.
+TEST_F(SearchTest, TheSearchingHooksStartWithTheErrorCleared) {
+  Open(kFruit);
+  struct Case {
+    const char* name;
+    void (*hook)();
+    int32_t node;  // the record the index stands on afterwards
+  };
+  for (Case c : std::initializer_list<Case>{{"IndexFirst", [] { idx::IndexFirst(); }, 2},
+                                            {"IndexLast", [] { idx::IndexLast(); }, 6},
+                                            {"IndexSync",
+                                             [] {
+                                               fake->recNo = 5;
+                                               idx::IndexSync();
+                                             },
+                                             5}}) {
+    SCOPED_TRACE(c.name);
+    runtime::errors.ErrorCode = 99;
+    c.hook();
+    EXPECT_EQ(runtime::errors.ErrorCode, 0);
+    EXPECT_EQ(idx::NodeRecord(*idx::Control(1)->currentNode), c.node);
+  }
+}
+
 // FIND and IndexSync against a plain model: the records sorted by (key,
 // record number), searched by prefix, with some records hidden.
 TEST_F(SearchTest, RandomPrefixesAgreeWithAModel) {
