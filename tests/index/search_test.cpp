@@ -265,6 +265,10 @@ TEST_F(SearchTest, SyncReportsAKeyOrAnEntryThatIsNotInTheIndex) {
   EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 212);
   EXPECT_EQ(runtime::errors.ErrorText,
             cp437("Datensatz mit Schlüssel: \"AAAAA\" nicht in Indexdatei: ") + name + ". [GO]");
+  data.keys[1] = "CCCCC";  // the key of the last entry: the walk ends there
+  EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 212);
+  EXPECT_EQ(runtime::errors.ErrorText,
+            cp437("Datensatz mit Schlüssel: \"CCCCC\" nicht in Indexdatei: ") + name + ". [GO]");
   data.keys[1] = "AAA";
   EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 216);
   EXPECT_EQ(runtime::errors.ErrorText,
@@ -274,6 +278,50 @@ TEST_F(SearchTest, SyncReportsAKeyOrAnEntryThatIsNotInTheIndex) {
   EXPECT_EQ(Quietly([] { idx::SaveKeys(); }), 216);
   EXPECT_EQ(runtime::errors.ErrorText.substr(runtime::errors.ErrorText.size() - 17),
             " [REPLACE/APPEND]");
+}
+
+// The first and the last key are the leftmost and the rightmost entry even
+// where a search for the lowest or highest possible key would stop early: an
+// empty key (K = 0) matches everything, and a highest key of bytes FFh only
+// leads back to the first of its equal keys.
+TEST_F(SearchTest, FirstAndLastAreTheEndsOfTheWalkWhateverTheKeysHold) {
+  struct Case {
+    const char* name;
+    std::vector<string> keys;
+    const char* options;
+    string missing;  // a key FIND does not find ("": every key matches)
+  };
+  const string ff("\xFF\xFF"), zero("\0\0", 2);
+  const std::vector<Case> cases = {
+      {"empty keys", {"", "", "", "", ""}, "", ""},
+      {"highest key of bytes FFh", {ff, "AB", ff, ff, "AC"}, "", "\xFF\x01"},
+      {"lowest key of bytes 00h", {"AB", zero, zero, "AC"}, "", "\xFF"},
+      {"descending, lowest key of bytes 00h",
+       {zero, "AB", zero, zero},
+       " DESCENDING",
+       string("\0\x01", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.keys, c.options);
+    std::vector<int32_t> expected = Sorted(c.keys, *c.options != 0);
+    EXPECT_EQ(Forward(), expected);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Backward(), expected);
+    // Back from the end of file after a failed FIND: the last entry.
+    if (!c.missing.empty()) {
+      idx::FIND(c.missing);
+      EXPECT_FALSE(idx::state.Found);
+      EXPECT_EQ(idx::IndexPrev(), expected.front());
+    }
+    // The entry of every record is found again among its equal keys.
+    for (int32_t r = 1; r <= int32_t(c.keys.size()); ++r) {
+      data.recNo = r;
+      idx::IndexSync();
+      ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+      EXPECT_EQ(idx::NodeRecord(*idx::Control(1)->currentNode), r);
+    }
+  }
 }
 
 // IndexFirst, IndexLast and IndexSync search the tree as FIND does, and like
