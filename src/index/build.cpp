@@ -459,9 +459,6 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   const bool soundex = options.soundex;
   const bool descending = options.descending;
   std::string name = platform::ExpandPath(runtime::DefaultExt(options.name, "IND"));
-  if (!keyFunction) {
-    Fail(220, cp437("Versuch die Indexdatei mit NIL-Zeiger zu erstellen. [Index_On/MakeIndex]"));
-  }
   if (DataDbfName().empty()) {
     Fail(215,
          cp437("Datei nicht geöffnet beim Indexversuch von ") + name + ". [Index_On/MakeIndex]");
@@ -472,6 +469,9 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
       IndexControl* c = state.table[a][o];
       if (c && UpperCase(c->fileName) == upper) Fail(214, name + "  [MakeIndex/INDEX_ON]");
     }
+  }
+  if (!keyFunction) {
+    Fail(220, cp437("Versuch die Indexdatei mit NIL-Zeiger zu erstellen. [Index_On/MakeIndex]"));
   }
   int K = kSoundexLength;
   if (!soundex) {

@@ -185,14 +185,21 @@ TEST_F(BuildErrors, ArgumentsAndTheDataFile) {
          cp437("Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\n"
                "Höchste Schlüssellänge= 100\r\nSchlüssel= [") +
              WideKey() + "] @ [Index_On]");
+  Expect(Quietly([] { idx::MakeIndex(nullptr, "t"); }), 220,
+         cp437("Versuch die Indexdatei mit NIL-Zeiger zu erstellen. [Index_On/MakeIndex]"));
   idx::MakeIndex(FakeKey, "u");
   idx::SET_INDEX_TO(FakeKey, "u", 3);
   EXPECT_EQ(Quietly([] { idx::MakeIndex(FakeKey, "U.ind"); }), 214);
   EXPECT_EQ(runtime::errors.ErrorText, Path("U.IND") + "  [MakeIndex/INDEX_ON]");
   EXPECT_NE(idx::Control(3), nullptr);  // the open file is left alone
+  // The missing key function is noticed where it would first be called,
+  // after the data file and the open indexes are checked.
+  EXPECT_EQ(Quietly([] { idx::MakeIndex(nullptr, "u"); }), 214);
   data.open = false;
-  Expect(Quietly([] { idx::MakeIndex(FakeKey, "t"); }), 215,
-         cp437("Datei nicht geöffnet beim Indexversuch von @. [Index_On/MakeIndex]"));
+  for (idx::KeyFunction key : {FakeKey, idx::KeyFunction(nullptr)}) {
+    Expect(Quietly([key] { idx::MakeIndex(key, "t"); }), 215,
+           cp437("Datei nicht geöffnet beim Indexversuch von @. [Index_On/MakeIndex]"));
+  }
 }
 
 TEST_F(BuildErrors, ARecordWithAKeyOfAnotherLengthStopsTheBuild) {
