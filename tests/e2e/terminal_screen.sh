@@ -36,10 +36,13 @@ for term in tmux-256color screen vt100; do
 
   t send-keys -t e2e a
   e2e_wait_for "cursor off"
+  # The cursor may move in the frame after the text: give it a moment.
   if [ "$term" = vt100 ]; then
     # No way to hide it: the cursor waits in the bottom-right corner.
+    for i in $(seq 30); do [ "$(cursor | cut -d, -f1,2)" = "79,24" ] && break; sleep 0.1; done
     e2e_expect "$term: cursor out of the way" "79,24" "$(cursor | cut -d, -f1,2)"
   else
+    for i in $(seq 30); do [ "$(cursor | cut -d, -f3)" = "0" ] && break; sleep 0.1; done
     e2e_expect "$term: cursor hidden" "0" "$(cursor | cut -d, -f3)"
   fi
 
