@@ -90,6 +90,40 @@ TEST_F(BuildTest, SpilledSortWritesTheSameFileAndRemovesItsTemporaryFile) {
   }
 }
 
+// The sort file's size while the tree is written.
+uint64_t tempSize = 0;
+void MeasureTheSortFile() {
+  platform::File f;
+  if (platform::OpenFile(idx::kTempSortFileName, platform::OpenMode::Read, f) != 0) return;
+  platform::FileSize(f, &tempSize);
+  platform::CloseFile(f);
+}
+
+// 300,000 bytes free and keys of 11 bytes: entries of 18 bytes, five slots of
+// 59,392 bytes with 3,299 entries each. 16,495 entries fill them exactly; one
+// more sends whole pages to the sort file.
+TEST_F(BuildTest, ThreeHundredThousandBytesGiveFiveSlotsOf3299Entries) {
+  runtime::registry.ScaleStep = MeasureTheSortFile;
+  for (int n : {16495, 16496}) {
+    SCOPED_TRACE(n);
+    tempSize = 0;
+    data = FakeData{};
+    data.keys = RandomKeys(n, 11, 100000, uint32_t(n));
+    UseFake(data);
+    LeaveFree(300000 + idx::kControlBytes);
+    idx::MakeIndex(FakeKey, "t");
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    if (n == 16495) {
+      EXPECT_EQ(tempSize, 0u);
+    } else {
+      EXPECT_EQ(tempSize % 59392, 0u) << tempSize;
+      EXPECT_GE(tempSize, 5u * 59392u);
+    }
+    EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
+  }
+}
+
 TEST_F(BuildTest, MoreThan65535RecordsSortEqualKeysByTheLow16BitsOfTheRecordNumber) {
   data.keys = RandomKeys(70000, 1, 3, 5);
   UseFake(data);
