@@ -161,6 +161,23 @@ TEST_F(OpenErrors, MissingFile) {
   Expect(Open(FakeKey, "t", 1), 2, cp437("Unfähig die Indexdatei: @ zu öffnen"));
 }
 
+TEST_F(OpenErrors, AHeaderCutShortCannotBeRead) {
+  Build({"a", "b"});
+  Write("T.IND", Bytes("T.IND").substr(0, 20));
+  Expect(Open(FakeKey, "t", 1), 100, "Fehler beim Lesen der Indexdatei: @");
+}
+
+TEST_F(OpenErrors, OpeningIntoAnOccupiedSlotIsAnInternalError) {
+  Build({"a", "b"});
+  idx::MakeIndex(FakeKey, "u");
+  idx::SET_INDEX_TO(FakeKey, "t", 1);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  Expect(Quietly([] { idx::OpenIndexFile(FakeKey, "U", 1, true, false, false); }), 254,
+         "Interner Fehler: IND-Zeiger bereits zugewiesen L:1145.");
+  EXPECT_EQ(idx::IndexFileName(1), Path("T.IND"));  // the open index stays as it was
+  EXPECT_NE(idx::state.areas[1].nodeCache, nullptr);
+}
+
 TEST_F(OpenErrors, WrongSignatureWhateverElseTheFileHolds) {
   Build({"a", "b"});
   string bytes = Bytes("T.IND");
