@@ -30,6 +30,10 @@ struct Build {
   bool active = false;
   std::string fileName;
   platform::File file;
+  // The file is written under a name of its own and takes its real name only
+  // when it is whole: a build that is cut short (a crash, a kill, a power
+  // failure) leaves no index that the next start would take as built.
+  std::string partName;
   bool fileCreated = false;
   platform::File temp;
   std::string tempName;
@@ -500,7 +504,8 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   b.K = K;
   b.R = K + kNodeFieldsSize;
 
-  int rc = platform::CreateFile(name, b.file);
+  b.partName = name + ".$$$";
+  int rc = platform::CreateFile(b.partName, b.file);
   if (rc != 0) Fail(uint16_t(rc), "Fehler beim Erstellen der Indexdatei: " + name);
   b.fileCreated = true;
   IndexHeader header;
@@ -540,6 +545,9 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   WriteHeader(header);
   rc = platform::CloseFile(b.file);
   if (rc != 0) Fail(uint16_t(rc), cp437("Fehler beim Schließen der Indexdatei: ") + name);
+  rc = platform::RenameFile(b.partName, name);
+  if (rc != 0) Fail(uint16_t(rc), "Fehler beim Erstellen der Indexdatei: " + name);
+  b.fileCreated = false;
   ReleaseMemory();
   b.active = false;
 }
@@ -552,7 +560,7 @@ void AbandonBuild() {
   registry.IndexBuildRunning = false;
   CloseTemp();
   if (b.file.fd >= 0) platform::CloseFile(b.file);
-  if (b.fileCreated) platform::EraseFile(b.fileName);
+  if (b.fileCreated) platform::EraseFile(b.partName);
   ReleaseMemory();
   b.active = false;
 }

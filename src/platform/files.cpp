@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace platform {
 
@@ -168,6 +169,11 @@ int CloseFile(File& file) {
 int EraseFile(const std::string& name) {
   std::string path = ResolveExisting(name);
   if (::unlink(path.c_str()) != 0) return DosCodeFromErrno(errno);
+  return 0;
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return DosCodeFromErrno(errno);
   return 0;
 }
 

@@ -27,6 +27,8 @@ int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count);
 int FileSize(File& file, uint64_t* size);
 int CloseFile(File& file);
 int EraseFile(const std::string& name);
+// Renames a file, replacing any file of the new name (in one step).
+int RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& name);  // with the same case-insensitive rule
 // The existing file's real path (case-insensitive match), or name unchanged.
 std::string ResolveExisting(const std::string& name);

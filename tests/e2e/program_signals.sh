@@ -1,7 +1,7 @@
 #!/bin/bash
 # Signals end the real program in a real terminal: SIGTERM, SIGHUP and a
 # fatal signal at the main menu, and SIGTERM in the middle of building an
-# index with its temporary sort file. Afterwards
+# index with its temporary sort file, and SIGKILL during a build. Afterwards
 # the shell's terminal works as before (echo and canonical input are back, a
 # typed command runs), the exit status tells of the signal, no partial index
 # and no sort file are left, and the next start builds the index again.
@@ -104,4 +104,26 @@ e2e_wait_for "F7    E N D E"
 t send-keys -t e2e F7
 expect_end "next start" 0
 e2e_expect "next start: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND" "$(ls "$big" | paste -sd ' ')"
+
+# --- A build that is killed outright (nothing of the program runs any more)
+# leaves no index under its own name: the next start builds it again instead
+# of taking a partial file for an index.
+rm "$big"/*.IND
+program_start "$big"
+pid=$(program_pid)
+for i in $(seq 400); do
+  [ -e "$big/$SORT_FILE" ] && break
+  sleep 0.05
+done
+kill -KILL "$pid"
+e2e_wait_for "status "
+e2e_expect "killed: exit status" "status 137" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
+e2e_expect "killed: no index under its name" "" "$(ls "$big" | grep -x 'CH..\.IND' || true)"
+type_line "stty sane; tput rmcup"
+program_start "$big"
+e2e_wait_for "F7    E N D E"
+t send-keys -t e2e F7
+expect_end "after the kill" 0
+e2e_expect "after the kill: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND" \
+  "$(ls "$big" | paste -sd ' ')"
 e2e_finish
