@@ -110,6 +110,36 @@ TEST_F(BuildFault, WriteFailureAtAnyPointOfABuildRemovesItsFiles) {
   }
 }
 
+// While the build runs, nothing bears the index's name: a build cut short
+// where no exit chain runs (a kill, a crash) leaves no file that the next
+// start would open as a built index.
+int keyCalls = 0;
+bool indexNameSeen = false;
+std::string WatchingKey() {
+  if (++keyCalls % 500 == 0 && platform::FileExists("NAMES.IND")) indexNameSeen = true;
+  return FirstFieldKey();
+}
+
+TEST_F(BuildFault, IndexTakesItsNameOnlyWhenWhole) {
+  OpenData(3000);
+  for (std::size_t free : {std::size_t(0), std::size_t(40000)}) {
+    SCOPED_TRACE(free);
+    keyCalls = 0;
+    indexNameSeen = false;
+    if (free) LeaveFree(free);
+    idx::Index_On(WatchingKey, "NAMES");
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+    EXPECT_GE(keyCalls, 3000);
+    EXPECT_FALSE(indexNameSeen);
+    ExpectSoundIndex(3000);
+    std::set<std::string> expected = filesWithData;
+    expected.insert("NAMES.IND");
+    EXPECT_EQ(Files(), expected);
+    idx::CloseIndexes();
+    ASSERT_EQ(std::remove(dir.File("NAMES.IND").c_str()), 0);
+  }
+}
+
 // As the program runs (every error halts): the halt screen shows the error,
 // the exit chain removes what the build had written.
 TEST_F(BuildFault, HaltDuringABuildShowsTheErrorAndRemovesItsFiles) {
