@@ -12,6 +12,7 @@
 // Reported errors are ordinary outcomes; a crash, a sanitizer report, a leak,
 // a walk longer than the file, a failed build that leaves a file behind or a
 // built index that is not in order is a finding.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,20 @@ bool Exists(const char* name) {
   return ::stat(name, &st) == 0;
 }
 
+// Only the files this target writes itself, and a whole index of the build.
+bool OnlyOwnFiles(bool withBuilt) {
+  static const std::set<std::string> own = {".", "..", "FUZZ.DBF", "FUZZ.IND", "SECOND.IND"};
+  bool clean = true;
+  if (DIR* d = ::opendir(".")) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (!own.count(name) && !(withBuilt && name == "BUILT.IND")) clean = false;
+    }
+    ::closedir(d);
+  }
+  return clean;
+}
+
 bool KeyBefore(const std::string& a, const std::string& b) {
   int cmp = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
   return cmp < 0 || (cmp == 0 && a.size() < b.size());
@@ -88,10 +103,10 @@ void BuildAndCheck(uint8_t flags, const std::string& options) {
   platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
   if (Failed()) {
     // A failed build leaves nothing behind.
-    if (Exists("BUILT.IND") || Exists("843~~567.$$$")) std::abort();
+    if (!OnlyOwnFiles(false)) std::abort();
     return;
   }
-  if (Exists("843~~567.$$$")) std::abort();
+  if (!Exists("BUILT.IND") || !OnlyOwnFiles(true)) std::abort();
   dbf::GoTop();
   CheckBuiltWalk(1, count);
   if (count > 0) dbf::SKIP(-1);  // from the end of file onto the last key
