@@ -118,7 +118,14 @@ done
 kill -KILL "$pid"
 e2e_wait_for "status "
 e2e_expect "killed: exit status" "status 137" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
-e2e_expect "killed: no index under its name" "" "$(ls "$big" | grep -x 'CH..\.IND' || true)"
+# An index that bears its name is whole (the kill may come after the first
+# build, during the second).
+for entry in "CHST.IND 60000" "CHTR.IND 240000"; do
+  read -r index records <<<"$entry"
+  if [ -e "$big/$index" ]; then
+    e2e_expect "killed: $index is whole" $(((records + 1) * (11 + 21))) "$(stat -c %s "$big/$index")"
+  fi
+done
 type_line "stty sane; tput rmcup"
 program_start "$big"
 e2e_wait_for "F7    E N D E"
