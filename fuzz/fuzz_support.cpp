@@ -58,7 +58,10 @@ void CatchHalt(void (*fn)(void*), void* context) {
 
 std::string ScratchFile(const std::string& name) {
   if (scratch.empty()) {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    // A run that ends in a crash leaves its directory behind: fuzz/run puts
+    // it under its own work directory, which each run starts afresh.
+    const char* base = std::getenv("VORELIS_FUZZ_SCRATCH");
+    if (!base || !*base) base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
     std::string pattern = std::string(base) + "/vorelis-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
