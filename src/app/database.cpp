@@ -7,6 +7,7 @@
 #include "index/index.h"
 #include "platform/cp437.h"
 #include "platform/system.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 
 namespace app {
@@ -25,7 +26,11 @@ void OpenWithIndex(int area, const char* dbfName, uint8_t* buffer, uint16_t size
     dbf::SpinnerAt(45, row);
     dbf::SpinnerOn();
     screen::SayAt(1, row, announcement);
+    // Shown before the build starts, however quickly the build then runs.
+    platform::PresentScreenNow();
     idx::Index_On(key, indexName);
+    // And the finished build once, however soon the menu follows.
+    platform::PresentScreenNow();
     dbf::SpinnerOff();
   }
   idx::SET_INDEX_TO(key, indexName, 1);

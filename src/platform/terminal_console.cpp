@@ -401,7 +401,7 @@ void TerminalStop() {
 void TerminalPresent() {
   if (!term.started) return;
   HaltOnPendingSignal();
-  if (MonotonicMs() - term.lastFrameMs < kFrameMs) {
+  if (MonotonicMs() - term.lastFrameMs < kFrameMs && !video.frameNow) {
     term.framePending = true;
     return;
   }

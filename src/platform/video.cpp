@@ -28,6 +28,12 @@ void PresentScreen() {
   Console().present();
 }
 
+void PresentScreenNow() {
+  video.frameNow = true;
+  PresentScreen();
+  video.frameNow = false;
+}
+
 void NoteScreenWrite() {
   if (MonotonicMs() - video.lastPresentMs > 20) PresentScreen();
 }

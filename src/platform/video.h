@@ -20,6 +20,7 @@ struct VideoState {
   int cursorRow;
   uint16_t cursorShape;
   int64_t lastPresentMs;
+  bool frameNow;  // the next presentation skips the frame limit
 };
 
 extern VideoState video;
@@ -35,6 +36,9 @@ uint16_t CursorShapeWord();
 
 // Presents changed cells now (the shadow-buffer refresh).
 void PresentScreen();
+// The same past the terminal's frame limit: for a line that announces a long
+// operation, which must be seen before the operation starts.
+void PresentScreenNow();
 // Called after a write into video memory: presents when the last presentation
 // is more than about 20 ms old, so long passes stay visible.
 void NoteScreenWrite();

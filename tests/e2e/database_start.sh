@@ -12,10 +12,9 @@ e2e_substance_database
 # replayed.
 LOG="$E2E_DIR/terminal.log"
 start_recorded() {
-  rm -f "$E2E_DIR/go" "$LOG"
-  e2e_start tmux-256color "while [ ! -f '$E2E_DIR/go' ]; do sleep 0.05; done; VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
-  t pipe-pane -t e2e -o "cat >>'$LOG'"
-  touch "$E2E_DIR/go"
+  rm -f "$LOG"
+  # script(1) keeps every byte the program writes from its first one on.
+  e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' script -q -e -f -c '$VORELIS_BIN/vorelis' '$LOG'"
 }
 # The screen as it stood in the last frame before the menu, the one that
 # first hides the cursor (shown in a second session).
@@ -27,7 +26,11 @@ at = data.find(b"\x1b[?25l", data.find("Trivialnamen ... ".encode()))
 open(sys.argv[2], "wb").write(data[:at] if at >= 0 else b"")
 PY
   t new-session -d -x 80 -y 25 -s replay "cat '$E2E_DIR/replay.log'; exec sleep 600"
-  sleep 0.5
+  local i
+  for i in $(seq 50); do
+    t capture-pane -p -t replay | grep -q "Trivialnamen ... " && break
+    sleep 0.1
+  done
   t capture-pane -p -t replay
   t kill-session -t replay
 }

@@ -11,9 +11,10 @@ E2E_SOCKET="vorelis-$E2E_NAME-$$"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-$E2E_NAME.XXXXXX")
 E2E_FAILURES=0
 
+# E2E_KEEP=1 keeps the temporary directory, for a look after a failure.
 e2e_cleanup() {
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-  rm -rf "$E2E_DIR"
+  [ -n "${E2E_KEEP:-}" ] || rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
 
