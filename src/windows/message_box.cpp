@@ -347,9 +347,11 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
   const int buttonRow = top + h - 1;
   if (!buttons.empty()) {
     int first = centred ? left + (w - buttonsWidth) / 2 : left;
+    // Only the blanks and labels: the cells of a shadow are touched first
+    // when a button gets the focus.
     for (Button& b : buttons) {
       b.column += first;
-      DrawButton(b, buttonRow, false);
+      screen::WriteCells(b.shown, buttonRow, b.column, Attr(box.button));
     }
   }
   platform::textWindow.left = savedWindow.left;
