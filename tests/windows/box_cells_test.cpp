@@ -10,55 +10,6 @@
 namespace windows_test {
 namespace {
 
-// An expected screen: the screen before the box, with cells laid over it.
-struct Expected {
-  Screen cells = Snapshot();
-
-  void Put(int column, int row, std::string_view text, uint8_t attr) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      int cell = screen::CellIndex(column + static_cast<int>(i), row) * 2;
-      cells[cell] = static_cast<uint8_t>(text[i]);
-      cells[cell + 1] = attr;
-    }
-  }
-  void Put(int column, int row, int count, char ch, uint8_t attr) {
-    Put(column, row, std::string(count, ch), attr);
-  }
-  void Attr(int column, int row, int count, uint8_t attr) {
-    for (int i = 0; i < count; ++i) cells[(screen::CellIndex(column + i, row)) * 2 + 1] = attr;
-  }
-  // A single-line frame from column1 to column2 and row1 to row2, blank inside.
-  void Frame(int c1, int r1, int c2, int r2, uint8_t attr,
-             const char* chars = "\xDA\xC4\xBF\xB3\xC0\xD9") {
-    Put(c1, r1, std::string(1, chars[0]) + std::string(c2 - c1 - 1, chars[1]) + chars[2], attr);
-    for (int row = r1 + 1; row < r2; ++row) {
-      Put(c1, row, std::string(1, chars[3]) + std::string(c2 - c1 - 1, ' ') + chars[3], attr);
-    }
-    Put(c1, r2, std::string(1, chars[4]) + std::string(c2 - c1 - 1, chars[1]) + chars[5], attr);
-  }
-};
-
-// Reports the first cells that differ, as column,row: character/attribute.
-std::string Differences(const Screen& want, const Screen& got) {
-  std::string out;
-  int shown = 0;
-  for (std::size_t i = 0; i < want.size() && shown < 12; i += 2) {
-    if (want[i] == got[i] && want[i + 1] == got[i + 1]) continue;
-    int cell = static_cast<int>(i / 2);
-    char line[96];
-    std::snprintf(line, sizeof line, " (%d,%d) want %02X/%02X got %02X/%02X", cell % 80 + 1,
-                  cell / 80 + 1, want[i], want[i + 1], got[i], got[i + 1]);
-    out += line;
-    ++shown;
-  }
-  return out;
-}
-
-void ExpectScreen(const Expected& want) {
-  const Screen got = Snapshot();
-  EXPECT_TRUE(got == want.cells) << Differences(want.cells, got);
-}
-
 class BoxCellsTest : public WindowsTest {
  protected:
   // Compares the screen once, at the first moment the box waits, then types keys.

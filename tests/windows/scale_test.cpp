@@ -87,6 +87,37 @@ TEST_F(ScaleTest, BarFollowsTheRecordsAndIsFullAtTheLast) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(ScaleTest, FragmentSearchWindowCellByCell) {
+  // Red on green, frame style 1 with shadow and the opening animation,
+  // columns 37-70 and rows 16-18. The title (23 characters) starts at
+  // 37 + 1 + (33 - 23) div 2 = 43. The shadow: columns 71-72 on rows 17-19
+  // and 70 - 37 - 1 + 2 = 34 cells of row 19 from column 39. Four records:
+  // the bar of 64 half-cells on row 17 from column 38 grows to
+  // round(64 / 3) = 21, round(128 / 3) = 43 and 64 half-cells.
+  UseRecords(4);
+  windows::SetScaleColors(4, 2, 4, 2);
+  windows::SetScaleWindow(37, 16, 70, 18, 193, cp437(" Datenbank durchsuchen "));
+  const Screen before = Snapshot();
+  Expected want;
+  want.Frame(37, 16, 70, 18, 0x24);
+  want.Put(43, 16, cp437(" Datenbank durchsuchen "), 0x24);
+  for (int row = 17; row <= 19; ++row) want.Attr(71, row, 2, 0x08);
+  want.Attr(39, 19, 34, 0x08);
+  windows::OpenScale();
+  ExpectScreen(want);
+  const std::string full(32, static_cast<char>(kFull));
+  for (int halves : {21, 43, 64}) {
+    dbf::SKIP(1);
+    std::string bar = full.substr(0, halves / 2);
+    if (halves % 2 == 1) bar += static_cast<char>(kHalf);
+    want.Put(38, 17, bar, 0x24);
+    SCOPED_TRACE(halves);
+    ExpectScreen(want);
+  }
+  windows::CloseScale();
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(ScaleTest, RereadingARecordDoesNotAdvance) {
   UseRecords(100, "a.dbf", "A");
   SetWidth32Window();
