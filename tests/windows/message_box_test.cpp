@@ -478,3 +478,72 @@ TEST_F(MessageBoxTest, FlatButtonsOnMonochromeDisplays) {
 
 }  // namespace
 }  // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+struct RestoreCase {
+  const char* name;
+  std::string keys;
+  std::string typed;
+  bool stays;  // the box stays on the screen
+  uint16_t shape;
+  std::string options = "";
+};
+
+class RestoreTest : public MessageBoxTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreTest, TextWindowCursorColoursAndModeComeBack) {
+  const RestoreCase& c = GetParam();
+  platform::ConWindow(5, 4, 50, 20);
+  platform::ConGotoXY(3, 6);
+  screen::SetColors(14, 1, 0, 3);
+  screen::SetGetColor(15, 4);
+  screen::SetRowColMode(1);
+  const platform::TextWindow window = platform::textWindow;
+  const uint8_t normal = screen::state.NormalColor, enhanced = screen::state.EnhancedColor;
+  const int column = platform::video.cursorColumn, row = platform::video.cursorRow;
+  const Screen before = Snapshot();
+  windows::SetBoxColors(1, 7, 4, 7);
+  platform::TypeKeys(c.typed);
+  windows::CENTERTEXT(c.options + "Eins;Zwei", c.keys);
+  SCOPED_TRACE(c.name);
+  EXPECT_EQ(platform::textWindow.left, window.left);
+  EXPECT_EQ(platform::textWindow.top, window.top);
+  EXPECT_EQ(platform::textWindow.right, window.right);
+  EXPECT_EQ(platform::textWindow.bottom, window.bottom);
+  EXPECT_EQ(platform::ConWhereX(), 3);
+  EXPECT_EQ(platform::ConWhereY(), 6);
+  EXPECT_EQ(platform::video.cursorColumn, column);
+  EXPECT_EQ(platform::video.cursorRow, row);
+  EXPECT_EQ(platform::textWindow.textAttr, window.textAttr);
+  EXPECT_EQ(screen::state.NormalColor, normal);
+  EXPECT_EQ(screen::state.EnhancedColor, enhanced);
+  EXPECT_EQ(screen::state.GetColor, 0x4F);
+  EXPECT_EQ(screen::state.ColorStack, nullptr);
+  EXPECT_TRUE(screen::state.RowColMode);
+  EXPECT_EQ(screen::GetCursorShape(), c.shape);
+  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(windows::state.box.BoxTop, 255);
+  EXPECT_EQ(windows::WindowDepth(), c.stays ? 1 : 0);
+  EXPECT_EQ(windows::state.box.OpenBoxCount, c.stays ? 1 : 0);
+  EXPECT_EQ(Snapshot() == before, !c.stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RestoreTest,
+    ::testing::Values(
+        RestoreCase{"AnyKey", "", "x", false, 0x0607},
+        RestoreCase{"KeyList", "JN", "n", false, 0x0607},
+        RestoreCase{"Prompt", std::string(1, windows::kAnyKeyPrompt), "x", false, 0x0607},
+        RestoreCase{"Scrolling", std::string(1, windows::kScrollingPrompt), "x", false, 0x0607},
+        RestoreCase{"Buttons", "BUTTONS=Ja Nein", "\r", false, 0x0607},
+        RestoreCase{"TimeOut", std::string(1, windows::kBrightPrompt), "", false, 0x0607,
+                    "TIMEOUT=1 "},
+        RestoreCase{"NoWait", std::string(1, windows::kNoWait), "", true, 0x0607},
+        RestoreCase{"NoWaitHidden", std::string(1, windows::kNoWaitHidden), "", true,
+                    platform::kCursorHidden}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace windows_test
