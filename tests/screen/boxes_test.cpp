@@ -1,4 +1,6 @@
 // Frames, shadows, titles and the opening animation of boxes.
+#include <vector>
+
 #include "fixture.h"
 
 namespace screen_test {
@@ -222,6 +224,39 @@ TEST_F(BoxesTest, BoxKeepsTheCursorAndTheCoordinateMode) {
   EXPECT_TRUE(screen::state.RowColMode);
   EXPECT_EQ(platform::ConWhereX(), 33);
   EXPECT_EQ(platform::ConWhereY(), 22);
+}
+
+TEST_F(BoxesTest, ClampedBoxAtTheLowerRightCornerCellByCell) {
+  // Zero-based (row, column) pairs (19, 60) and (30, 99): rows 20 to 25 (31
+  // clamped to the last row), columns 61 to 80 (100 clamped). At column 80
+  // and on the last row there is no room for a shadow. The title starts at
+  // 61 + 1 + (19 - 5) div 2 = 69.
+  screen::state.NormalColor = 0x2E;
+  screen::SetRowColMode(1);
+  screen::Box(19, 60, 30, 99, 5 + screen::kStyleShadow, "Titel");
+  std::vector<uint8_t> want(platform::kColumns * platform::kScreenRows * 2);
+  for (std::size_t i = 0; i < want.size(); i += 2) {
+    want[i] = '.';
+    want[i + 1] = 0x01;
+  }
+  auto put = [&want](int column, int row, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      int cell = screen::CellIndex(column + static_cast<int>(i), row) * 2;
+      want[cell] = static_cast<uint8_t>(text[i]);
+      want[cell + 1] = 0x2E;
+    }
+  };
+  put(61, 20, "\xD5" + std::string(18, '\xCD') + "\xB8");
+  put(69, 20, "Titel");
+  for (int row = 21; row <= 24; ++row) put(61, row, "\xB3" + std::string(18, ' ') + "\xB3");
+  put(61, 25, "\xD4" + std::string(18, '\xCD') + "\xBE");
+  const uint8_t* cells = platform::VideoMemory();
+  for (std::size_t i = 0; i < want.size(); i += 2) {
+    int cell = static_cast<int>(i / 2);
+    EXPECT_EQ(cells[i], want[i]) << "char at " << cell % 80 + 1 << "," << cell / 80 + 1;
+    EXPECT_EQ(cells[i + 1], want[i + 1]) << "attr at " << cell % 80 + 1 << "," << cell / 80 + 1;
+  }
+  EXPECT_TRUE(screen::state.RowColMode);
 }
 
 }  // namespace
