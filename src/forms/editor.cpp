@@ -143,7 +143,9 @@ struct Edit {
   int pos = 1;  // 1-based; 0: left backwards, length + 1: left forwards
   bool changed = false;
   bool firstKey = true;
-  bool typedFull = false;  // Confirm held the cursor on the last position
+  // Confirm held the cursor on the last position after typing there; stays
+  // so until the cursor moves, whatever keys come in between.
+  bool typedFull = false;
   int previousKey = 0;
   int choice = -1;  // multiple choice: -1 until the first Space
 
@@ -322,7 +324,7 @@ void AlignWholePart(Edit& e) {
 
 // Enter in a changed number keeps what stands left of the cursor, unless the
 // cursor was moved there on purpose.
-void TakeNumberLeftOfCursor(Edit& e, bool typedFull) {
+void TakeNumberLeftOfCursor(Edit& e) {
   switch (e.previousKey) {
     case kCtrlD:
     case kCtrlS:
@@ -333,7 +335,7 @@ void TakeNumberLeftOfCursor(Edit& e, bool typedFull) {
     default:
       break;
   }
-  std::string part = state.Confirm && typedFull ? e.text : e.text.substr(0, e.pos - 1);
+  std::string part = state.Confirm && e.typedFull ? e.text : e.text.substr(0, e.pos - 1);
   double value = screen::StrToReal(Trim(part));
   std::string text =
       screen::RealToStr(value, e.length, e.field.Type == kReal ? e.field.Decimals : 0);
@@ -545,8 +547,7 @@ int EditField(GetLevelTable& level, int number, bool enteredBackwards) {
         }
       }
       if (key.code == kEsc && !state.EscapeOn) continue;
-      bool typedFull = e.typedFull;
-      e.typedFull = false;
+      int posBefore = e.pos;
       exit = key.code == kIgnored ? Exit::Stay : Act(e, key);
       e.firstKey = false;
       if (field.Type == kReal && !key.extended &&
@@ -554,8 +555,9 @@ int EditField(GetLevelTable& level, int number, bool enteredBackwards) {
         AlignWholePart(e);
       }
       if (key.code == kEnter && e.changed && IsNumericType(field.Type) && e.length > 1) {
-        TakeNumberLeftOfCursor(e, typedFull);
+        TakeNumberLeftOfCursor(e);
       }
+      if (e.pos != posBefore) e.typedFull = false;
       e.previousKey = key.code;
       Redraw(e);
       if (exit == Exit::Stay && e.pos < 1) exit = Exit::Backward;

@@ -315,6 +315,42 @@ TEST_F(FormsTest, EnterKeepsTheNumberLeftOfTheCursor) {
   EXPECT_EQ(Bells(), 1);
 }
 
+struct ConfirmedNumberCase {
+  const char* name;
+  std::string keys;
+  int16_t stored;
+  int bells;
+};
+
+class ConfirmedNumber : public FormsTest,
+                        public ::testing::WithParamInterface<ConfirmedNumberCase> {};
+
+// With Confirm, a number typed to the last position counts whole on Enter,
+// also when keys that leave the cursor there came in between.
+TEST_P(ConfirmedNumber, TypedFullCountsWhole) {
+  const ConfirmedNumberCase& c = GetParam();
+  int16_t value = 0;
+  state.Confirm = true;
+  SayGet(1, 1, "", &value, kInteger, 3);
+  platform::TypeKeys(c.keys);
+  ReadGets();
+  EXPECT_EQ(value, c.stored) << c.name;
+  EXPECT_EQ(Bells(), c.bells) << c.name;
+  EXPECT_TRUE(platform::KeyQueueEmpty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ConfirmedNumber,
+    ::testing::Values(ConfirmedNumberCase{"typed full", "123" + kEnter, 123, 1},
+                      ConfirmedNumberCase{"then Ins", "123" + kIns + kEnter, 123, 1},
+                      ConfirmedNumberCase{"then a rejected key", "123x" + kEnter, 123, 2},
+                      ConfirmedNumberCase{"then a function key", "123" + ExtKey(scan::F1) + kEnter,
+                                          123, 1},
+                      ConfirmedNumberCase{"last position typed twice", "1234" + kEnter, 124, 2},
+                      ConfirmedNumberCase{"not full", "12" + kEnter, 12, 0},
+                      ConfirmedNumberCase{"full, then back into it",
+                                          "123" + ExtKey(scan::Home) + "4" + kEnter, 4, 1}));
+
 TEST_F(FormsTest, StoringByType) {
   uint8_t byte = 0;
   int8_t shortInt = 0;
