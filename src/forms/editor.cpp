@@ -440,10 +440,24 @@ Exit Act(Edit& e, const Key& key) {
   }
 }
 
+// Every input position holds a star (the literals of the picture aside).
+bool ShowsStars(const Edit& e) {
+  bool any = false;
+  for (int p = 1; p <= e.length; ++p) {
+    if (e.Literal(p)) continue;
+    if (e.text[p - 1] != '*') return false;
+    any = true;
+  }
+  return any;
+}
+
 void Store(const Edit& e) {
   GetEntry& f = e.field;
   const std::string& t = e.text;
   void* v = f.Variable;
+  // A number too wide for its field is shown as stars, which read as 0:
+  // passing over such a field keeps the value it could not show.
+  if (IsNumericType(f.Type) && ShowsStars(e)) return;
   switch (f.Type) {
     case kLogical: {
       if (t.empty()) break;

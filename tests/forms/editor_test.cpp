@@ -392,6 +392,71 @@ TEST_F(FormsTest, StoringByType) {
   EXPECT_EQ(Bells(), 0);
 }
 
+struct TooWideCase {
+  const char* name;
+  uint8_t type;
+  uint8_t width;
+  uint8_t decimals;
+  std::string keys;
+  double stored;
+  std::string shown;
+};
+
+class TooWideNumber : public FormsTest, public ::testing::WithParamInterface<TooWideCase> {};
+
+// A value wider than its field shows as stars; leaving the field untouched
+// keeps it, typing over the stars stores the new number.
+TEST_P(TooWideNumber, KeepsItsValueUnlessTypedOver) {
+  const TooWideCase& c = GetParam();
+  alignas(8) uint8_t raw[8] = {};
+  switch (c.type) {
+    case kByte:
+      *reinterpret_cast<uint8_t*>(raw) = 200;
+      break;
+    case kInteger:
+      *reinterpret_cast<int16_t*>(raw) = -32768;
+      break;
+    case kLongInt:
+      *reinterpret_cast<int32_t*>(raw) = 12345;
+      break;
+    default:
+      forms::detail::StoreReal6(raw, 1234.5);
+      break;
+  }
+  SayGet(1, 1, "", raw, c.type, c.width, c.decimals);
+  platform::TypeKeys(c.keys);
+  ReadGets();
+  double value = 0;
+  switch (c.type) {
+    case kByte:
+      value = *reinterpret_cast<uint8_t*>(raw);
+      break;
+    case kInteger:
+      value = *reinterpret_cast<int16_t*>(raw);
+      break;
+    case kLongInt:
+      value = *reinterpret_cast<int32_t*>(raw);
+      break;
+    default:
+      value = forms::detail::LoadReal6(raw);
+      break;
+  }
+  EXPECT_NEAR(value, c.stored, 1e-9) << c.name;
+  EXPECT_EQ(TextAt(1, 1, int(c.shown.size())), c.shown) << c.name;
+  EXPECT_EQ(Bells(), 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TooWideNumber,
+    ::testing::Values(TooWideCase{"byte, Enter", kByte, 1, 0, kEnter, 200, "*"},
+                      TooWideCase{"integer, Tab", kInteger, 5, 0, "\t", -32768, "*****"},
+                      TooWideCase{"long, Ctrl-W", kLongInt, 3, 0, Ctrl('W'), 12345, "***"},
+                      TooWideCase{"real, Enter", kReal, 6, 2, kEnter, 1234.5, "******"},
+                      TooWideCase{"real, Right through", kReal, 6, 2,
+                                  kRight + kRight + kRight + kRight + kRight, 1234.5, "******"},
+                      TooWideCase{"long, typed over", kLongInt, 3, 0, "7" + kEnter, 7, "  7"},
+                      TooWideCase{"real, typed over", kReal, 6, 2, "5" + kEnter, 5, "  5,00"}));
+
 // --- BeforeEdit procedures.
 
 struct Procedures {
