@@ -8,7 +8,6 @@
 
 #include "forms/forms.h"
 #include "runtime/real6.h"
-#include "runtime/real6.h"
 
 namespace forms::detail {
 
