@@ -2,6 +2,7 @@
 // fit in memory go to a temporary file), an iterative quicksort, and the
 // balanced tree written in one pass.
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "index/internal.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr int64_t kMaxBudget = 589824;  // 90000h bytes of sort pages at most
 constexpr int64_t kMaxPage = 65520;
 constexpr int64_t kReserve = 2000;  // left free for the rest of the program
-constexpr int kMaxSlots = 10;       // a budget of 90000h gives 10 slots
 // The shorter part is sorted first, so the pending ranges never exceed
 // log2 of the entry count; 32 places cover every possible count.
 constexpr int kSortStack = 32;
@@ -46,12 +46,16 @@ struct Build {
   int K = 0, R = 0, E = 0;
   int32_t N = 0;
 
-  // Sort pages: S slots of P bytes holding Q entries each.
-  int S = 0;
+  // Sort pages: S slots of P bytes holding Q entries each. The budget gives
+  // budgetSlots, at most ten; without LimitSortMemory, and when free memory
+  // allows, every page gets a slot of its own (S is the page count) and no
+  // page goes to the temporary file, which is still made when the pages
+  // outgrow the budget, so that it is there exactly when it would be.
+  int S = 0, budgetSlots = 0;
   int64_t P = 0, Q = 0;
-  uint8_t* slot[kMaxSlots] = {};
-  int64_t slotPage[kMaxSlots] = {};
-  bool slotChanged[kMaxSlots] = {};
+  std::vector<uint8_t*> slot;
+  std::vector<int64_t> slotPage;
+  std::vector<char> slotChanged;
   std::vector<int> pageSlot;  // page -> slot, or -1 when it is in the file
   uint8_t* pivot = nullptr;
   uint8_t* spare = nullptr;
@@ -68,9 +72,9 @@ Build build;
 
 void ReleaseSortMemory() {
   Build& b = build;
-  for (int s = 0; s < kMaxSlots; ++s) {
-    if (b.slot[s]) platform::FreeMem(b.slot[s], std::size_t(b.P));
-    b.slot[s] = nullptr;
+  for (uint8_t*& s : b.slot) {
+    if (s) platform::FreeMem(s, std::size_t(b.P));
+    s = nullptr;
   }
   if (b.pivot) platform::FreeMem(b.pivot, std::size_t(b.E));
   if (b.spare) platform::FreeMem(b.spare, std::size_t(b.E));
@@ -145,14 +149,22 @@ uint8_t* Entry(int64_t i, int64_t keepA, int64_t keepB) {
   return b.slot[s] + (i % b.Q) * b.E;
 }
 
+void CreateTemp() {
+  Build& b = build;
+  b.tempName = platform::ExpandPath(kTempSortFileName);
+  int rc = platform::CreateFile(b.tempName, b.temp);
+  if (rc != 0) Fail(uint16_t(rc), cp437("Schlüssel-Sortierfehler. [Index_On]"));
+  b.tempCreated = true;
+}
+
 void AddSortEntry(const uint8_t* entry) {
   Build& b = build;
+  // Pages beyond the budget, all kept in memory: the file is made all the
+  // same (and fails as it would), but nothing is written to it.
+  if (b.fillPos == 0 && b.fillPage == b.budgetSlots && b.budgetSlots < b.S) CreateTemp();
   if (b.fillPos == 0 && b.fillPage >= b.S) {
     if (b.fillPage == b.S) {
-      b.tempName = platform::ExpandPath(kTempSortFileName);
-      int rc = platform::CreateFile(b.tempName, b.temp);
-      if (rc != 0) Fail(uint16_t(rc), cp437("Schlüssel-Sortierfehler. [Index_On]"));
-      b.tempCreated = true;
+      CreateTemp();
       for (int s = 0; s + 1 < b.S; ++s) WritePage(s);
     }
     int last = b.S - 1;
@@ -170,9 +182,30 @@ void AddSortEntry(const uint8_t* entry) {
   }
 }
 
-// Sort keys: a length byte, K key bytes and two record-number bytes.
-int CompareEntries(const uint8_t* a, const uint8_t* b) {
-  return CompareKeys(a + 5, a[4], b + 5, b[4]);
+// Sort keys: a length byte, K key bytes and two record-number bytes. All
+// sort keys of a build have the same length, so the comparison is that of
+// CompareKeys done eight bytes at a time (as big-endian numbers).
+inline int CompareEntries(const uint8_t* a, const uint8_t* b) {
+  if (a[4] != b[4]) return CompareKeys(a + 5, a[4], b + 5, b[4]);
+  std::size_t n = a[4];
+  a += 5;
+  b += 5;
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; n > 0; --n, ++a, ++b) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+  }
+  return 0;
 }
 
 // A position in the entry sequence with its page and place in the page, so
@@ -287,11 +320,23 @@ void WriteNode(const NodeBuffer& node, int32_t number) {
   }
 }
 
-// CR and a running count at the start of the progress line.
-void ProgressCount(const std::string& count) {
-  std::string line(1, '\r');
-  line += count;
-  platform::ConWrite(line);
+// CR and a running count (right-aligned in width columns) at the start of
+// the progress line; written for every record and node, so without a string
+// on the heap.
+void ProgressCount(int32_t count, int width) {
+  char digits[12];
+  int n = 0;
+  auto v = static_cast<uint32_t>(count);
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  char line[32];
+  std::size_t k = 0;
+  line[k++] = '\r';
+  for (int pad = width - n; pad > 0; --pad) line[k++] = ' ';
+  while (n > 0) line[k++] = digits[--n];
+  platform::ConWrite(std::string_view(line, k));
 }
 
 // Writes positions lo..hi (1-based, sorted order) as the subtree whose root
@@ -336,7 +381,7 @@ void BuildTree(int64_t lo, int64_t hi, int32_t n, int32_t parent) {
     MakeNode(node, record, t.n, right, left, t.parent, key, b.K);
     WriteNode(node, t.n);
     DataSpinnerStep();
-    if (state.ShowIndexProgress) ProgressCount(RightAligned(t.n, 5));
+    if (state.ShowIndexProgress) ProgressCount(t.n, 5);
     if (registry.ScaleStep) registry.ScaleStep();
     pending.push_back(Task{m + 1, t.hi, right, t.n});
     pending.push_back(Task{t.lo, m - 1, left, t.n});
@@ -364,6 +409,14 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   }
   int64_t perPage = pageSize > 0 ? pageSize / b.E : 0;
   if (perPage <= 0) Fail(217, cp437("Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"));
+  const int64_t pages = (int64_t(b.N) + perPage - 1) / perPage;
+  b.budgetSlots = int(slots);
+  if (!state.LimitSortMemory && pages > slots) {
+    // A slot for every page when they fit beside the node image and the
+    // reserve: the same sort, without paging.
+    const int64_t wanted = pages * pageSize + int64_t(b.N) * b.R + 2 * b.E + kReserve;
+    if (int64_t(platform::MaxAvail()) > wanted) slots = pages;
+  }
   b.S = int(slots);
   b.P = pageSize;
   b.Q = perPage;
@@ -374,13 +427,15 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   if (!b.pivot) Fail(217, noMemory);
   b.spare = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
   if (!b.spare) Fail(217, noMemory);
+  b.slot.assign(std::size_t(b.S), nullptr);
+  b.slotPage.assign(std::size_t(b.S), -1);
+  b.slotChanged.assign(std::size_t(b.S), false);
   for (int s = 0; s < b.S; ++s) {
     b.slot[s] = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.P)));
     if (!b.slot[s]) Fail(217, noMemory);
     b.slotPage[s] = s;
     b.slotChanged[s] = false;
   }
-  int64_t pages = (int64_t(b.N) + b.Q - 1) / b.Q;
   b.pageSlot.assign(std::size_t(std::max<int64_t>(pages, b.S)), -1);
   for (int s = 0; s < b.S; ++s) b.pageSlot[std::size_t(s)] = s;
   b.fillPage = b.fillPos = b.count = 0;
@@ -410,7 +465,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     entry[std::size_t(5 + b.K)] = uint8_t((r >> 8) & 0xFF);
     entry[std::size_t(6 + b.K)] = uint8_t(r & 0xFF);
     AddSortEntry(entry.data());
-    if (progress) ProgressCount(Decimal(r));
+    if (progress) ProgressCount(r, 0);
   }
   for (int s = 0; s < b.S; ++s) b.slotChanged[s] = true;
   if (progress) {

@@ -74,9 +74,14 @@ struct IndexState {
   bool Found = false;              // the last FIND found a visible record
   bool ShowIndexProgress = false;  // the build writes progress lines
   bool UseMapping = true;          // node reads may copy from a mapping of the file
-  int operationDepth = 0;          // nesting of public operations (the recovery point)
-  uint64_t nodeLoads = 0;          // LoadNode calls (a damaged tree must stay bounded)
-  uint64_t nodeReads = 0;          // nodes read from a file
+  // The build keeps its sort pages within the budget of 589,824 bytes and
+  // pages out to the temporary file beyond it. Off (the default): when the
+  // free memory holds all pages, each gets a slot and the same sort runs
+  // without paging; the index file is the same either way.
+  bool LimitSortMemory = false;
+  int operationDepth = 0;  // nesting of public operations (the recovery point)
+  uint64_t nodeLoads = 0;  // LoadNode calls (a damaged tree must stay bounded)
+  uint64_t nodeReads = 0;  // nodes read from a file
 };
 extern IndexState state;
 

@@ -57,9 +57,14 @@ void Stepped(const Ix& ix, int delta) {
 }
 
 void SaveKeysOfArea() {
+  // Called for every record the data file moves to: the slots are read from
+  // the table directly.
+  const int area = runtime::registry.CurrentArea;
+  if (area < 1 || area > kAreas) return;
+  IndexControl* const* slots = state.table[area];
   for (int order = 1; order <= kOrders; ++order) {
-    Ix ix = Slot(order);
-    if (!ix.c) continue;
+    if (!slots[order]) continue;
+    Ix ix{slots[order], area, order};
     std::string key = MakeKeyOf(ix);
     if (key.size() != ix.c->keyLength) {
       Fail(216, KeyLengthText(ix.c->keyLength, key) + ix.c->fileName + " [REPLACE/APPEND]");
