@@ -77,6 +77,23 @@ void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string
     m.lower[b] = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(b)));
     m.reduced[b] = ReducedChar(static_cast<uint8_t>(b));
   }
+  // The probes: the rarest letters of the first fragment (by how seldom they
+  // occur in German and English text), each with the codes that become it
+  // in the comparison name.
+  static constexpr std::string_view kRareFirst = "qjxyzvkwfbpgcmuodhlrtsnaie";
+  m.probeCount = 0;
+  for (char letter : kRareFirst) {
+    if (m.probeCount == 2) break;
+    if (m.fragments[0].find(letter) == std::string::npos) continue;
+    FragmentMatcher::Probe probe;
+    const auto& fold = exact ? m.lower : m.reduced;
+    for (int b = 1; b < 256 && probe.count <= 4; ++b) {
+      if (fold[b] != static_cast<uint8_t>(letter)) continue;
+      if (probe.count < 4) probe.codes[probe.count] = static_cast<uint8_t>(b);
+      ++probe.count;
+    }
+    if (probe.count >= 1 && probe.count <= 4) m.probes[m.probeCount++] = probe;
+  }
   // The eight-at-a-time conversion holds while below 80h only A-Z change.
   m.asciiCaseOnly = true;
   for (int b = 0; b < 0x80; ++b) {
@@ -90,6 +107,12 @@ bool NameMatches(const FragmentMatcher& m, std::string_view name) {
   std::size_t n = 0;
   std::size_t length = std::min<std::size_t>(name.size(), kNameLength);
   const auto* p = reinterpret_cast<const uint8_t*>(name.data());
+  for (int k = 0; k < m.probeCount; ++k) {
+    const FragmentMatcher::Probe& probe = m.probes[k];
+    bool held = false;
+    for (int c = 0; c < probe.count && !held; ++c) held = std::memchr(p, probe.codes[c], length);
+    if (!held) return false;
+  }
   if (m.exact) {
     std::size_t j = 0;
     if (m.asciiCaseOnly) {

@@ -31,6 +31,15 @@ struct FragmentMatcher {
   std::array<uint8_t, 256> lower{};    // each code in lower case
   bool asciiCaseOnly = false;          // below 80h only A-Z change case
   std::array<uint8_t, 256> reduced{};  // the reduced search's character, or 0: dropped
+  // A quick test before the comparison name is made: for each of up to two
+  // rare letters of the first fragment, the codes that become that letter;
+  // a name that holds none of them cannot match.
+  struct Probe {
+    uint8_t codes[4];
+    int count = 0;
+  };
+  Probe probes[2];
+  int probeCount = 0;
 };
 // Fragments normalised already; an empty second or third one becomes one
 // blank. The first one must not be empty.
