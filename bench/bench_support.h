@@ -162,6 +162,21 @@ inline int Run(const std::vector<std::string>& argv, const std::string& out = "/
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether two files hold the same bytes (read a block at a time, so that
+// the comparison adds nothing to the memory the benchmark measures).
+inline bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  for (;;) {
+    fa.read(ba.data(), std::streamsize(ba.size()));
+    fb.read(bb.data(), std::streamsize(bb.size()));
+    const std::streamsize n = fa.gcount();
+    if (n != fb.gcount() || std::memcmp(ba.data(), bb.data(), std::size_t(n)) != 0) return false;
+    if (n < std::streamsize(ba.size())) return true;  // both ended
+  }
+}
+
 inline std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
