@@ -134,4 +134,15 @@ class ScratchDir {
   std::string path_;
 };
 
+// Makes dir the current directory. savedCwd receives the one before; the
+// result is the directory's full name as the layers see it, empty on failure.
+inline std::string EnterDir(const ScratchDir& dir, char (&savedCwd)[4096]) {
+  if (dir.path().empty() || !::getcwd(savedCwd, sizeof savedCwd) ||
+      ::chdir(dir.path().c_str()) != 0) {
+    return {};
+  }
+  char here[4096];
+  return ::getcwd(here, sizeof here) ? std::string(here) : std::string();
+}
+
 }  // namespace dbf_fixture

@@ -29,12 +29,8 @@ using dbf_fixture::Row;
 class DbfTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    ASSERT_EQ(::getcwd(savedCwd, sizeof savedCwd), savedCwd);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    char here[4096];
-    ASSERT_EQ(::getcwd(here, sizeof here), here);
-    cwd = here;
+    cwd = dbf_fixture::EnterDir(dir, savedCwd);
+    ASSERT_FALSE(cwd.empty());
     platform::SetHaltThrows(true);
     platform::ClearExitHandlers();
     platform::StartConsole(platform::kTestConsole);

@@ -21,6 +21,7 @@
 #include "runtime/language.h"
 #include "screen/fixture.h"
 #include "screen/screen.h"
+#include "support/test_console.h"
 
 namespace forms_test {
 
@@ -67,14 +68,7 @@ inline constexpr int kBellMs = 1000;  // each bell is one virtual second
 class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::StartConsole(platform::kTestConsole);
-    platform::ClearExitHandlers();
-    platform::SetHaltThrows(true);
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    platform::FlushKeys();
-    runtime::errors = runtime::ErrorState{};
-    runtime::keys = runtime::KeyState{};
-    runtime::lang = runtime::LanguageSettings{};
+    test_support::StartFreshTestConsole();
     staged.stages.clear();
     runtime::keys.IdleProc = &FeedNextStage;
     screen::Start();

@@ -14,6 +14,7 @@
 #include "runtime/keys.h"
 #include "runtime/language.h"
 #include "screen/screen.h"
+#include "support/test_console.h"
 
 namespace screen_test {
 
@@ -44,14 +45,7 @@ inline std::string TextAt(int column, int row, int count) {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::StartConsole(platform::kTestConsole);
-    platform::ClearExitHandlers();
-    platform::SetHaltThrows(true);
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    platform::FlushKeys();
-    runtime::errors = runtime::ErrorState{};
-    runtime::keys = runtime::KeyState{};
-    runtime::lang = runtime::LanguageSettings{};
+    test_support::StartFreshTestConsole();
     screen::Start();
     FillScreen('.', 0x01);
   }
