@@ -85,9 +85,7 @@ inline std::string F(uint8_t scan) {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    ASSERT_EQ(::getcwd(savedCwd, sizeof savedCwd), savedCwd);
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ASSERT_FALSE(dbf_fixture::EnterDir(dir, savedCwd).empty());
     platform::SetHaltThrows(true);
     platform::ClearExitHandlers();
     platform::StartConsole(platform::kTestConsole);
