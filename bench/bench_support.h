@@ -232,6 +232,17 @@ inline std::size_t DbfRecordCount(const std::string& path) {
          std::size_t(h[7]) << 24;
 }
 
+// Where the SQLite copy takes its columns from in the stored records.
+inline constexpr std::size_t kChstCas = app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
+                             kChstFormula =
+                                 app::FileFieldOffset(app::kChstLayout, app::kChstSummenformel),
+                             kChstRest = app::FileFieldOffset(app::kChstLayout, app::kChstMolmasse),
+                             kChtrCas = app::FileFieldOffset(app::kChtrLayout, app::kChtrCasNr),
+                             kChtrName = app::FileFieldOffset(app::kChtrLayout, app::kChtrName);
+inline constexpr int kCasWidth = app::kChstLayout[app::kChstCasNr].width,
+                     kFormulaWidth = app::kChstLayout[app::kChstSummenformel].width,
+                     kNameWidth = app::kChtrLayout[app::kChtrName].width;
+
 inline void OpenSql(Sql& sql, const std::string& dir) {
   const std::string path = dir + "/bench.sqlite";
   if (!Exists(path)) {
@@ -248,9 +259,9 @@ inline void OpenSql(Sql& sql, const std::string& dir) {
       sqlite3_stmt* st = make.Prepare("INSERT INTO chst VALUES(?, ?, ?)");
       for (std::size_t i = 0; i < chst.count; ++i) {
         const char* r = chst.Record(i);
-        sqlite3_bind_text(st, 1, r + 1, 11, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, r + 12, 20, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(st, 3, r + 32, int(chst.length) - 32, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 1, r + kChstCas, kCasWidth, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, r + kChstFormula, kFormulaWidth, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 3, r + kChstRest, int(chst.length - kChstRest), SQLITE_TRANSIENT);
         sqlite3_step(st);
         sqlite3_reset(st);
       }
@@ -261,8 +272,8 @@ inline void OpenSql(Sql& sql, const std::string& dir) {
       sqlite3_stmt* st = make.Prepare("INSERT INTO chtr VALUES(?, ?)");
       for (std::size_t i = 0; i < chtr.count; ++i) {
         const char* r = chtr.Record(i);
-        sqlite3_bind_text(st, 1, r + 1, 11, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, r + 12, 60, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 1, r + kChtrCas, kCasWidth, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, r + kChtrName, kNameWidth, SQLITE_TRANSIENT);
         sqlite3_step(st);
         sqlite3_reset(st);
       }

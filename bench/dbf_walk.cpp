@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/records.h"
 #include "dbf/dbf.h"
 #include "dbf/dbf_fixture.h"
 #include "platform/console.h"
@@ -30,7 +31,7 @@ struct NamesFile {
       rows.push_back({{cas, "Trivialname Nummer " + std::to_string(i)}});
     }
     path =
-        dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), {{"CASNR", 'C', 11}, {"NAME", 'C', 60}}, rows);
+        dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), dbf_fixture::FieldsOf(app::kChtrLayout), rows);
   }
 };
 
@@ -39,7 +40,7 @@ NamesFile& Names() {
   return file;
 }
 
-uint8_t buffer[74];
+uint8_t buffer[app::ChtrRecord::kSize];
 
 void Open(bool mapped) {
   static bool started = false;

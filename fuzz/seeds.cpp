@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "dbf/dbf.h"
 #include "dbf/dbf_fixture.h"
 #include "fuzz_support.h"
@@ -49,7 +50,7 @@ std::vector<Row> Substances(int count, bool equalKeys) {
   return rows;
 }
 
-const std::vector<Field> kNameFields = {{"CASNR", 'C', 11, 0}, {"NAME", 'C', 60, 0}};
+const std::vector<Field> kNameFields = dbf_fixture::FieldsOf(app::kChtrLayout);
 
 std::vector<Row> Names(int count) {
   std::vector<Row> rows;
@@ -67,6 +68,11 @@ void DataFileSeeds() {
   Seed("dbf", "one", dbf_fixture::DbfImage(kSubstanceFields, Substances(1, false)));
   Seed("dbf", "several", dbf_fixture::DbfImage(kSubstanceFields, Substances(9, false)));
   Seed("dbf", "names", dbf_fixture::DbfImage(kNameFields, Names(6)));
+  Seed("dbf", "master-data",
+       dbf_fixture::DbfImage(dbf_fixture::FieldsOf(app::kChstLayout),
+                             {{{"     64-17-5", "C2 H6 O", "46.070", "-114,1", "78,3", "0,789",
+                                "58 (20)", "19", "brennbar"}},
+                              {{"   7732-18-5", "H2 O", "18.015", "0", "100", "1,000"}}}));
   HeaderOptions memo;
   memo.version = 0x83;
   memo.endOfFileMark = false;

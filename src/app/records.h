@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "app/layout.h"
 
 namespace app {
 
@@ -26,30 +29,39 @@ struct TextSlot {
   uint8_t width;
 };
 
+// The slot of text field k of a layout.
+constexpr TextSlot SlotOf(std::span<const FieldLayout> fields, std::size_t k) {
+  return {static_cast<uint16_t>(BufferOffset(fields, k)), fields[k].width};
+}
+
 // Work area 1: one substance. The data-file layer fills the buffer: the
 // deleted flag, then each field of CHST.DBF in file order.
 struct ChstRecord {
-  static constexpr std::size_t kSize = 273;
-  static constexpr TextSlot kCasNr{1, 11};
-  static constexpr TextSlot kSummenformel{13, 20};
-  static constexpr uint16_t kMolmasse = 34;  // a 6-byte real
-  static constexpr TextSlot kSchmelzpunkt{40, 8};
-  static constexpr TextSlot kSiedepunkt{49, 8};
-  static constexpr TextSlot kDichte{58, 6};
-  static constexpr TextSlot kDampfdruck{65, 40};
-  static constexpr TextSlot kGeruchsschwelle{106, 15};
-  static constexpr TextSlot kBemerkung{122, 150};
+  static constexpr std::size_t kSize = BufferSize(kChstLayout);
+  static constexpr TextSlot kCasNr = SlotOf(kChstLayout, kChstCasNr);
+  static constexpr TextSlot kSummenformel = SlotOf(kChstLayout, kChstSummenformel);
+  static constexpr uint16_t kMolmasse = BufferOffset(kChstLayout, kChstMolmasse);  // 6-byte real
+  static constexpr TextSlot kSchmelzpunkt = SlotOf(kChstLayout, kChstSchmelzpunkt);
+  static constexpr TextSlot kSiedepunkt = SlotOf(kChstLayout, kChstSiedepunkt);
+  static constexpr TextSlot kDichte = SlotOf(kChstLayout, kChstDichte);
+  static constexpr TextSlot kDampfdruck = SlotOf(kChstLayout, kChstDampfdruck);
+  static constexpr TextSlot kGeruchsschwelle = SlotOf(kChstLayout, kChstGeruchsschwelle);
+  static constexpr TextSlot kBemerkung = SlotOf(kChstLayout, kChstBemerkung);
   uint8_t bytes[kSize] = {};
 };
 
 // Work area 2: one trivial name.
 struct ChtrRecord {
-  static constexpr std::size_t kSize = 74;
-  static constexpr TextSlot kCasNr{1, 11};
-  static constexpr TextSlot kName{13, 60};
+  static constexpr std::size_t kSize = BufferSize(kChtrLayout);
+  static constexpr TextSlot kCasNr = SlotOf(kChtrLayout, kChtrCasNr);
+  static constexpr TextSlot kName = SlotOf(kChtrLayout, kChtrName);
   uint8_t bytes[kSize] = {};
 };
 
+static_assert(ChstRecord::kSize == 273 && ChtrRecord::kSize == 74);
+static_assert(ChstRecord::kCasNr.width == kCasLength && ChtrRecord::kCasNr.width == kCasLength &&
+              ChtrRecord::kName.width == kNameLength);
+static_assert(kChstLayout[kChstMolmasse].type == 'N' && kChstLayout[kChstMolmasse].decimals > 0);
 static_assert(ChstRecord::kBemerkung.offset + 1 + ChstRecord::kBemerkung.width ==
               ChstRecord::kSize);
 static_assert(ChtrRecord::kName.offset + 1 + ChtrRecord::kName.width == ChtrRecord::kSize);

@@ -11,6 +11,7 @@
 
 #include "app/appstate.h"
 #include "app/database.h"
+#include "app/layout.h"
 #include "app/records.h"
 #include "app/startup.h"
 #include "dbf/dbf.h"
@@ -36,15 +37,8 @@ struct TrivialName {
   std::string name;
 };
 
-inline const std::vector<dbf_fixture::Field> kChstFields = {
-    {"CASNR", 'C', 11, 0},  {"FORMEL", 'C', 20, 0}, {"MOLMASSE", 'N', 10, 3},
-    {"SCHMELZ", 'C', 8, 0}, {"SIEDE", 'C', 8, 0},   {"DICHTE", 'C', 6, 0},
-    {"DAMPF", 'C', 40, 0},  {"GERUCH", 'C', 15, 0}, {"BEMERKUNG", 'C', 150, 0},
-};
-inline const std::vector<dbf_fixture::Field> kChtrFields = {
-    {"CASNR", 'C', 11, 0},
-    {"NAME", 'C', 60, 0},
-};
+inline const std::vector<dbf_fixture::Field> kChstFields = dbf_fixture::FieldsOf(app::kChstLayout);
+inline const std::vector<dbf_fixture::Field> kChtrFields = dbf_fixture::FieldsOf(app::kChtrLayout);
 
 // The text of count cells from (column, row).
 inline std::string TextAt(int column, int row, int count) {

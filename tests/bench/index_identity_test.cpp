@@ -16,6 +16,7 @@
 
 #include "app/appstate.h"
 #include "app/database.h"
+#include "app/layout.h"
 #include "app/startup.h"
 #include "dbf/dbf.h"
 #include "dbf/dbf_fixture.h"
@@ -132,18 +133,14 @@ TEST_F(IndexIdentity, GeneratedDatabaseOf60000NamesGivesTheSameFilesEitherWay) {
 TEST_F(IndexIdentity, EqualKeysBeyond65536RecordsKeepTheOrderOfTheSort) {
   // Nearly all names belong to one substance: records r and r + 65,536 of
   // it have equal sort keys.
-  const std::vector<dbf_fixture::Field> chst = {
-      {"CASNR", 'C', 11, 0},  {"FORMEL", 'C', 20, 0}, {"MOLMASSE", 'N', 10, 3},
-      {"SCHMELZ", 'C', 8, 0}, {"SIEDE", 'C', 8, 0},   {"DICHTE", 'C', 6, 0},
-      {"DAMPF", 'C', 40, 0},  {"GERUCH", 'C', 15, 0}, {"BEMERKUNG", 'C', 150, 0}};
   dbf_fixture::WriteDbf(
-      dir.File("CHST.DBF"), chst,
+      dir.File("CHST.DBF"), dbf_fixture::FieldsOf(app::kChstLayout),
       {{{"     64-17-5", "C2 H6 O", "46.07"}}, {{"     67-64-1", "C3 H6 O", "58.08"}}});
   std::vector<dbf_fixture::Row> names;
   for (int i = 0; i < 70000; ++i) {
     names.push_back({{i % 7 == 3 ? "     67-64-1" : "     64-17-5", "Name " + std::to_string(i)}});
   }
-  dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), {{"CASNR", 'C', 11, 0}, {"NAME", 'C', 60, 0}}, names);
+  dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), dbf_fixture::FieldsOf(app::kChtrLayout), names);
 
   std::vector<string> inMemory = BuildAtStart(false);
   EXPECT_EQ(tempBytes, 0);

@@ -103,6 +103,15 @@ inline std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The field list of one of the program's record layouts (app/layout.h), or of
+// any list of entries with a name, type, width and decimals.
+template <typename Layout>
+std::vector<Field> FieldsOf(const Layout& layout) {
+  std::vector<Field> fields;
+  for (const auto& f : layout) fields.push_back({f.name, f.type, f.width, f.decimals});
+  return fields;
+}
+
 // Writes the file and returns its path.
 inline std::string WriteDbf(const std::string& path, const std::vector<Field>& fields,
                             const std::vector<Row>& rows, const HeaderOptions& options = {}) {

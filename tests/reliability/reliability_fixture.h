@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "dbf/dbf.h"
 #include "dbf/dbf_fixture.h"
 #include "index/index.h"
@@ -65,7 +66,7 @@ inline std::string FirstFieldKey() {
 
 // Name records: an 11-character key and a name, as the program's files hold.
 inline const std::vector<Field>& NameFields() {
-  static const std::vector<Field> fields = {{"CASNR", 'C', 11, 0}, {"NAME", 'C', 60, 0}};
+  static const std::vector<Field> fields = dbf_fixture::FieldsOf(app::kChtrLayout);
   return fields;
 }
 // n records with distinct keys in a scrambled order (a fixed sequence).

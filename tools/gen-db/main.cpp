@@ -299,10 +299,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
-constexpr std::size_t HeaderLength(std::size_t fields) {
-  return 32 + 32 * fields + 1;
-}
-
 // Checks and writes one chunk; appends the record bytes (without the header
 // and the end mark) to chst and chtr.
 bool WriteChunk(const std::vector<importer::CsvRow>& substances,
@@ -318,8 +314,10 @@ bool WriteChunk(const std::vector<importer::CsvRow>& substances,
     return false;
   }
   std::string s = importer::ChstFile(db, date), n = importer::ChtrFile(db, date);
-  chst.append(s, HeaderLength(9), s.size() - HeaderLength(9) - 1);
-  chtr.append(n, HeaderLength(2), n.size() - HeaderLength(2) - 1);
+  constexpr std::size_t kChstHeader = app::FileHeaderLength(app::kChstLayout),
+                        kChtrHeader = app::FileHeaderLength(app::kChtrLayout);
+  chst.append(s, kChstHeader, s.size() - kChstHeader - 1);
+  chtr.append(n, kChtrHeader, n.size() - kChtrHeader - 1);
   return true;
 }
 
@@ -442,12 +440,8 @@ int main(int argc, char** argv) {
   std::string chtr_header = importer::ChtrFile(importer::Database{}, date);
   chst_header.pop_back();
   chtr_header.pop_back();
-  auto record_length = [](const std::string& header) {
-    return static_cast<std::size_t>(static_cast<uint8_t>(header[10]) |
-                                    static_cast<uint8_t>(header[11]) << 8);
-  };
-  const std::size_t chst_length = record_length(chst_header),
-                    chtr_length = record_length(chtr_header);
+  constexpr std::size_t chst_length = app::FileRecordLength(app::kChstLayout),
+                        chtr_length = app::FileRecordLength(app::kChtrLayout);
   if (o.scattered) {
     Scatter(chst, chst_length, random);
     Scatter(chtr, chtr_length, random);
@@ -455,11 +449,15 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(o.dir, ec);
   if (o.text) {
-    bool ok =
-        WriteText(o.dir + "/chst-keys.txt", chst, chst_length, 1, importer::kCasWidth, false) &&
-        WriteText(o.dir + "/chtr-keys.txt", chtr, chtr_length, 1, importer::kCasWidth, false) &&
-        WriteText(o.dir + "/chtr-names.txt", chtr, chtr_length, 1 + importer::kCasWidth,
-                  importer::kNameWidth, true);
+    bool ok = WriteText(o.dir + "/chst-keys.txt", chst, chst_length,
+                        app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
+                        importer::kCasWidth, false) &&
+              WriteText(o.dir + "/chtr-keys.txt", chtr, chtr_length,
+                        app::FileFieldOffset(app::kChtrLayout, app::kChtrCasNr),
+                        importer::kCasWidth, false) &&
+              WriteText(o.dir + "/chtr-names.txt", chtr, chtr_length,
+                        app::FileFieldOffset(app::kChtrLayout, app::kChtrName),
+                        importer::kNameWidth, true);
     if (!ok) {
       std::fprintf(stderr, "%s: cannot write the text files in %s\n", kProgram, o.dir.c_str());
       return 1;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
+
 namespace importer {
 
 // One problem in an input file; line 0 means the file as a whole.
@@ -48,10 +50,19 @@ struct Database {
 extern const std::vector<std::string> kSubstanceColumns;
 extern const std::vector<std::string> kNameColumns;
 
-// Field widths of the data files.
-inline constexpr int kCasWidth = 11, kFormulaWidth = 20, kMassWidth = 10, kMassDecimals = 3,
-                     kMeltingWidth = 8, kBoilingWidth = 8, kDensityWidth = 6, kVapourWidth = 40,
-                     kOdourWidth = 15, kRemarkWidth = 150, kNameWidth = 60;
+// Field widths of the data files, from the program's record layouts.
+inline constexpr int kCasWidth = app::kChstLayout[app::kChstCasNr].width,
+                     kFormulaWidth = app::kChstLayout[app::kChstSummenformel].width,
+                     kMassWidth = app::kChstLayout[app::kChstMolmasse].width,
+                     kMassDecimals = app::kChstLayout[app::kChstMolmasse].decimals,
+                     kMeltingWidth = app::kChstLayout[app::kChstSchmelzpunkt].width,
+                     kBoilingWidth = app::kChstLayout[app::kChstSiedepunkt].width,
+                     kDensityWidth = app::kChstLayout[app::kChstDichte].width,
+                     kVapourWidth = app::kChstLayout[app::kChstDampfdruck].width,
+                     kOdourWidth = app::kChstLayout[app::kChstGeruchsschwelle].width,
+                     kRemarkWidth = app::kChstLayout[app::kChstBemerkung].width,
+                     kNameWidth = app::kChtrLayout[app::kChtrName].width;
+static_assert(app::kChtrLayout[app::kChtrCasNr].width == kCasWidth);
 inline constexpr int kMaxNamesPerSubstance = 15;
 
 // Checks both tables and builds the database; every problem found is added

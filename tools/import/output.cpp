@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "import.h"
@@ -15,36 +16,18 @@ namespace importer {
 
 namespace {
 
-struct FieldDef {
-  const char* name;
-  char type;
-  int width;
-  int decimals;
-};
-
-// The program addresses the fields by position and type only; the names are
-// for other dBASE readers.
-constexpr FieldDef kChstFields[] = {{"CASNR", 'C', kCasWidth, 0},
-                                    {"SUMMENFORM", 'C', kFormulaWidth, 0},
-                                    {"MOLMASSE", 'N', kMassWidth, kMassDecimals},
-                                    {"SCHMELZPKT", 'C', kMeltingWidth, 0},
-                                    {"SIEDEPKT", 'C', kBoilingWidth, 0},
-                                    {"DICHTE", 'C', kDensityWidth, 0},
-                                    {"DAMPFDRUCK", 'C', kVapourWidth, 0},
-                                    {"GERUCHSSCH", 'C', kOdourWidth, 0},
-                                    {"BEMERKUNG", 'C', kRemarkWidth, 0}};
-constexpr FieldDef kChtrFields[] = {{"CASNR", 'C', kCasWidth, 0}, {"NAME", 'C', kNameWidth, 0}};
+using app::FieldLayout;
 
 void Put16(std::string& s, std::size_t at, unsigned v) {
   s[at] = static_cast<char>(v & 0xFF);
   s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-template <std::size_t N>
-std::string Header(const FieldDef (&fields)[N], std::size_t records, Date date) {
-  unsigned record_length = 1;
-  for (const FieldDef& f : fields) record_length += f.width;
-  unsigned header_length = 32 + 32 * N + 1;
+// The file header of a layout. The program addresses the fields by position
+// and type only; the names are for other dBASE readers.
+std::string Header(std::span<const FieldLayout> fields, std::size_t records, Date date) {
+  const unsigned record_length = static_cast<unsigned>(app::FileRecordLength(fields));
+  const unsigned header_length = static_cast<unsigned>(app::FileHeaderLength(fields));
   std::string h(header_length, '\0');
   h[0] = 0x03;  // dBASE III, no memo file
   h[1] = static_cast<char>(date.year - 1900);
@@ -54,7 +37,7 @@ std::string Header(const FieldDef (&fields)[N], std::size_t records, Date date) 
   Put16(h, 8, header_length);
   Put16(h, 10, record_length);
   h[29] = 0x01;  // language driver: code page 437, for readers that look at it
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < fields.size(); ++k) {
     std::size_t at = 32 + 32 * k;
     std::memcpy(&h[at], fields[k].name, std::strlen(fields[k].name));
     h[at + 11] = fields[k].type;
@@ -163,7 +146,7 @@ bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exac
 }  // namespace
 
 std::string ChstFile(const Database& db, Date date) {
-  std::string out = Header(kChstFields, db.substances.size(), date);
+  std::string out = Header(app::kChstLayout, db.substances.size(), date);
   for (const Substance& s : db.substances) {
     out += ' ';
     Text(out, s.cas, kCasWidth);
@@ -181,7 +164,7 @@ std::string ChstFile(const Database& db, Date date) {
 }
 
 std::string ChtrFile(const Database& db, Date date) {
-  std::string out = Header(kChtrFields, db.names.size(), date);
+  std::string out = Header(app::kChtrLayout, db.names.size(), date);
   for (const Name& n : db.names) {
     out += ' ';
     Text(out, n.cas, kCasWidth);
