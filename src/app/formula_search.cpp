@@ -1,12 +1,13 @@
 #include "app/formula_search.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
-#include "dbf/dbf.h"
+#include "app/search_passes.h"
 #include "forms/forms.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -32,6 +33,10 @@ void ShowFormulaForm() {
   screen::SayAt(5, 13, cp437("Beispiel: Ethanol = C2 H6 O  , Chloroform = C H Cl3"));
 }
 
+void ShowFound(int count) {
+  screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
+}
+
 }  // namespace
 
 void FormulaSearch() {
@@ -52,24 +57,17 @@ void FormulaSearch() {
   // case, blanks and the order of the elements must be the same.
   screen::SayAt(20, 18, cp437("Summenformel wird gesucht"));
   ClearFoundCas();
-  dbf::Select(1);
-  dbf::GoTop();
-  int count = 1;
-  while (!dbf::dEOF()) {
-    if (Summenformel(data.chst) == formula) {
-      data.FoundCas[count - 1] = std::string(CasNr(data.chst));
-      screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
-      ++count;
-      if (count == kFoundSlots + 1) {
-        screen::SayAt(20, 20, cp437("Zu viele Matches.....   "));
-        screen::SayAt(20, 22, cp437("Bitte andere Suchkriterien verwenden"));
-        screen::WaitKey();
-        return;
-      }
-    }
-    dbf::SKIP(1);
+  PassProgress progress;
+  progress.found = ShowFound;
+  PassResult result = FormulaPass(formula, kFoundSlots, progress);
+  for (std::size_t i = 0; i < result.cas.size(); ++i) data.FoundCas[i] = result.cas[i];
+  if (result.outcome == PassOutcome::kLimitReached) {
+    screen::SayAt(20, 20, cp437("Zu viele Matches.....   "));
+    screen::SayAt(20, 22, cp437("Bitte andere Suchkriterien verwenden"));
+    screen::WaitKey();
+    return;
   }
-  --count;
+  int count = static_cast<int>(result.cas.size());
   if (count == 0) {
     screen::SayAt(10, 20, cp437("Diese Summenformel wurde in der Datenbank nicht gefunden"));
     screen::PaintAttr(5, 20, 64, state.AlertFg, state.AlertBg);

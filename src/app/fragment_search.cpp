@@ -1,15 +1,12 @@
 #include "app/fragment_search.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
-#include "dbf/dbf.h"
+#include "app/search_passes.h"
 #include "forms/forms.h"
-#include "index/index.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "screen/screen.h"
@@ -21,127 +18,17 @@ namespace {
 
 constexpr int kFragmentWidth = 20;
 
-// Code page 437: ä, ö, ü.
-constexpr uint8_t kUmlauts[] = {0x84, 0x94, 0x81};
-
-uint8_t ReducedChar(uint8_t ch) {
-  uint8_t c = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(ch)));
-  if (c >= 'a' && c <= 'z') return c;
-  if (ch == ' ') return ' ';
-  if (std::find(std::begin(kUmlauts), std::end(kUmlauts), c) != std::end(kUmlauts)) return c;
-  return 0;
+void ShowFound(int count) {
+  screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
 }
 
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Lower case of eight plain ASCII characters at once: 20h is added to every
-// byte from "A" to "Z" (each byte plus 3Fh reaches 80h from "A" on, plus 25h
-// from "[" on; no byte below 80h carries into its neighbour).
-uint64_t LowerAscii8(uint64_t x) {
-  uint64_t fromA = x + 0x3F3F3F3F3F3F3F3Full;
-  uint64_t pastZ = x + 0x2525252525252525ull;
-  return x | ((fromA & ~pastZ & kHighBits) >> 2);
-}
-
-bool AlreadyFound(std::string_view cas) {
-  // The entries not yet filled hold 11 blanks, so a name without a CAS
-  // number is never counted.
-  return std::find(data.FoundCas.begin(), data.FoundCas.end(), cas) != data.FoundCas.end();
+void OpenSearchScale() {
+  windows::SetScaleColors(4, 2, 4, 2);
+  windows::SetScaleWindow(37, 16, 70, 18, 193, cp437(" Datenbank durchsuchen "));
+  windows::OpenScale();
 }
 
 }  // namespace
-
-std::string NormaliseFragment(std::string_view typed) {
-  std::string f = screen::TrimRight(screen::LowerStr(typed));
-  if (!f.empty() && f.back() == '#') f.back() = ' ';
-  return f;
-}
-
-std::string ReducedName(std::string_view name) {
-  std::string out;
-  for (char ch : name) {
-    if (uint8_t r = ReducedChar(static_cast<uint8_t>(ch))) out += static_cast<char>(r);
-  }
-  return out;
-}
-
-void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string& f2,
-                    const std::string& f3, bool exact) {
-  m.fragments[0] = f1;
-  // An empty fragment is one blank: found in every name shorter than 60
-  // characters, it does not narrow the search.
-  m.fragments[1] = f2.empty() ? std::string(" ") : f2;
-  m.fragments[2] = f3.empty() ? std::string(" ") : f3;
-  m.exact = exact;
-  for (int b = 0; b < 256; ++b) {
-    m.lower[b] = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(b)));
-    m.reduced[b] = ReducedChar(static_cast<uint8_t>(b));
-  }
-  // The probes: the rarest letters of the first fragment (by how seldom they
-  // occur in German and English text), each with the codes that become it
-  // in the comparison name.
-  static constexpr std::string_view kRareFirst = "qjxyzvkwfbpgcmuodhlrtsnaie";
-  m.probeCount = 0;
-  for (char letter : kRareFirst) {
-    if (m.probeCount == 2) break;
-    if (m.fragments[0].find(letter) == std::string::npos) continue;
-    FragmentMatcher::Probe probe;
-    const auto& fold = exact ? m.lower : m.reduced;
-    for (int b = 1; b < 256 && probe.count <= 4; ++b) {
-      if (fold[b] != static_cast<uint8_t>(letter)) continue;
-      if (probe.count < 4) probe.codes[probe.count] = static_cast<uint8_t>(b);
-      ++probe.count;
-    }
-    if (probe.count >= 1 && probe.count <= 4) m.probes[m.probeCount++] = probe;
-  }
-  // The eight-at-a-time conversion holds while below 80h only A-Z change.
-  m.asciiCaseOnly = true;
-  for (int b = 0; b < 0x80; ++b) {
-    int expected = b >= 'A' && b <= 'Z' ? b + 0x20 : b;
-    if (m.lower[b] != expected) m.asciiCaseOnly = false;
-  }
-}
-
-bool NameMatches(const FragmentMatcher& m, std::string_view name) {
-  char buffer[kNameLength];
-  std::size_t n = 0;
-  std::size_t length = std::min<std::size_t>(name.size(), kNameLength);
-  const auto* p = reinterpret_cast<const uint8_t*>(name.data());
-  for (int k = 0; k < m.probeCount; ++k) {
-    const FragmentMatcher::Probe& probe = m.probes[k];
-    bool held = false;
-    for (int c = 0; c < probe.count && !held; ++c) held = std::memchr(p, probe.codes[c], length);
-    if (!held) return false;
-  }
-  if (m.exact) {
-    std::size_t j = 0;
-    if (m.asciiCaseOnly) {
-      for (; j + 8 <= length; j += 8) {
-        uint64_t x;
-        std::memcpy(&x, p + j, 8);
-        if (x & kHighBits) {
-          for (std::size_t k = j; k < j + 8; ++k) buffer[k] = static_cast<char>(m.lower[p[k]]);
-        } else {
-          x = LowerAscii8(x);
-          std::memcpy(buffer + j, &x, 8);
-        }
-      }
-    }
-    for (; j < length; ++j) buffer[j] = static_cast<char>(m.lower[p[j]]);
-    n = length;
-  } else {
-    for (std::size_t j = 0; j < length; ++j) {
-      uint8_t r = m.reduced[p[j]];
-      buffer[n] = static_cast<char>(r);
-      n += r != 0;
-    }
-  }
-  std::string_view compared(buffer, n);
-  for (const std::string& f : m.fragments) {
-    if (compared.find(f) == std::string_view::npos) return false;
-  }
-  return true;
-}
 
 void FragmentPrompt() {
   static const std::string kPrompts[] = {
@@ -181,40 +68,22 @@ void FragmentSearch() {
     screen::WaitKey();
     return;
   }
-  FragmentMatcher matcher;
-  PrepareMatcher(matcher, fragments[0], fragments[1], fragments[2], exact);
-
   screen::SayAt(10, 17, cp437("Fragmente werden gesucht"));
-  // Reopening the index starts the pass at the first name in CAS order.
-  dbf::Select(2);
-  dbf::GoTop();
-  idx::SET_INDEX_TO(ChtrKey, "", 1);
-  idx::SET_INDEX_TO(ChtrKey, "chtr.ind", 1);
-  windows::SetScaleColors(4, 2, 4, 2);
-  windows::SetScaleWindow(37, 16, 70, 18, 193, cp437(" Datenbank durchsuchen "));
-  windows::OpenScale();
   ClearFoundCas();
-  int count = 1;
-  while (!dbf::dEOF()) {
-    if (NameMatches(matcher, Name(data.chtr))) {
-      std::string_view cas = CasNr(data.chtr);
-      if (!AlreadyFound(cas)) {
-        data.FoundCas[count - 1] = std::string(cas);
-        screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
-        ++count;
-        if (count == kFoundSlots + 1) {
-          windows::CloseScale();
-          screen::SayAt(10, 17, cp437("Zu viele Matches.....   "));
-          screen::SayAt(10, 19, cp437("Bitte andere Fragmente suchen"));
-          screen::WaitKey();
-          return;
-        }
-      }
-    }
-    dbf::SKIP(1);
-  }
-  --count;
+  PassProgress progress;
+  progress.started = OpenSearchScale;
+  progress.found = ShowFound;
+  PassResult result =
+      FragmentPass(fragments[0], fragments[1], fragments[2], exact, kFoundSlots, progress);
   windows::CloseScale();
+  for (std::size_t i = 0; i < result.cas.size(); ++i) data.FoundCas[i] = result.cas[i];
+  if (result.outcome == PassOutcome::kLimitReached) {
+    screen::SayAt(10, 17, cp437("Zu viele Matches.....   "));
+    screen::SayAt(10, 19, cp437("Bitte andere Fragmente suchen"));
+    screen::WaitKey();
+    return;
+  }
+  int count = static_cast<int>(result.cas.size());
   if (count == 0) {
     screen::SayAt(10, 17, cp437("Diese Fragmente wurden in der Datenbank nicht gefunden"));
     screen::PaintAttr(5, 17, 64, state.AlertFg, state.AlertBg);
