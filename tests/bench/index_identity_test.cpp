@@ -89,14 +89,11 @@ class IndexIdentity : public ::testing::Test {
   char savedCwd[4096] = {};
 };
 
-string SharedData() {
-  const char* env = std::getenv("VORELIS_SHARED_DATA");
-  return env && *env ? env : VORELIS_SHARED_DATA;
-}
+const string kSubstanceTable = string(VORELIS_SOURCE_DIR) + "/data/pubchem-substances.tsv";
 
 int Generate(const string& dir, const std::vector<string>& options) {
   string command = string(VORELIS_BINARY_DIR) + "/tools/vorelis-gen-db --dir=" + dir +
-                   " --input=" + SharedData() + "/pubchem-identifiers.tsv";
+                   " --input=" + kSubstanceTable;
   for (const string& o : options) command += " " + o;
   command += " >/dev/null";
   int status = std::system(command.c_str());
@@ -104,9 +101,7 @@ int Generate(const string& dir, const std::vector<string>& options) {
 }
 
 TEST_F(IndexIdentity, GeneratedDatabaseOf60000NamesGivesTheSameFilesEitherWay) {
-  if (!platform::FileExists(SharedData() + "/pubchem-identifiers.tsv")) {
-    GTEST_SKIP() << "no substance table in " << SharedData();
-  }
+  ASSERT_TRUE(platform::FileExists(kSubstanceTable)) << kSubstanceTable;
   // Scattered, so that the sort has work to do.
   const std::vector<string> options = {"--substances=12000", "--names=60000", "--order=scattered"};
   ASSERT_EQ(Generate(dir.path(), options), 0);

@@ -20,7 +20,7 @@ using ForeignFiles = DbfTest;
 
 TEST_F(ForeignFiles, ShapelibTools) {
   if (!Shell("command -v dbfcreate >/dev/null 2>&1 && command -v dbfadd >/dev/null 2>&1")) {
-    GTEST_SKIP() << "shapelib tools not installed";
+    FAIL() << "the shapelib tools (dbfcreate, dbfadd) are not installed";
   }
   ASSERT_TRUE(Shell("dbfcreate stoffe.dbf -s name 20 -n masse 10 2 -n anzahl 5 0"));
   ASSERT_TRUE(Shell("dbfadd stoffe.dbf 'Essigsaeure' 60.05 7"));
@@ -60,7 +60,7 @@ TEST_F(ForeignFiles, ShapelibTools) {
 
 TEST_F(ForeignFiles, PythonDbfModule) {
   if (!Shell(Python() + " -c 'import dbf' >/dev/null 2>&1")) {
-    GTEST_SKIP() << "python3-dbf not installed";
+    FAIL() << "python3-dbf is not installed";
   }
   {
     std::ofstream script("make.py");

@@ -78,7 +78,7 @@ std::string Hex(const std::string& s) {
 
 void ExpectKeys(const char* termName, const std::vector<KeyCase>& cases) {
   PipeTerminal terminal(termName);
-  if (!terminal.ok()) GTEST_SKIP() << "no terminfo entry for " << termName;
+  ASSERT_TRUE(terminal.ok()) << "no terminfo entry for " << termName;
   for (const KeyCase& c : cases) {
     EXPECT_EQ(Hex(terminal.Decode(c.sent)), Hex(c.expected))
         << termName << ": sent " << Hex(c.sent);

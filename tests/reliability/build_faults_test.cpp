@@ -173,7 +173,7 @@ TEST_F(BuildFault, ReadOnlyDirectoryEndsInCreateError) {
   const bool root = ::geteuid() == 0;
   if (root && ::seteuid(65534) != 0) {
     ::chmod(dir.path().c_str(), 0700);
-    GTEST_SKIP() << "cannot give up the rights of root";
+    FAIL() << "cannot give up the rights of root";
   }
   idx::Index_On(FirstFieldKey, "NAMES");
   const uint16_t code = Code();
@@ -196,9 +196,8 @@ class FullFileSystem : public BuildFault {
     BuildFault::SetUp();
     mountPoint = dir.File("small");
     ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=240k") != 0) {
-      GTEST_SKIP() << "cannot mount a small file system here";
-    }
+    ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=240k"), 0)
+        << "cannot mount a small file system here (the test needs the right to mount)";
     mounted = true;
     ASSERT_EQ(::chdir(mountPoint.c_str()), 0);
     cwd = mountPoint;

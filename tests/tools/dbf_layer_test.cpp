@@ -38,7 +38,7 @@ class DbfLayerReadsImport : public dbf_test::DbfTest {
  protected:
   void SetUp() override {
     dbf_test::DbfTest::SetUp();
-    if (!fs::exists(kTool)) GTEST_SKIP() << "vorelis-import is not built";
+    ASSERT_TRUE(fs::exists(kTool)) << "vorelis-import is not built";
     std::string cmd = "'" + kTool + "' --dir '" + cwd + "' '" + kSource +
                       "/demo/substances.csv' '" + kSource + "/demo/names.csv'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -166,23 +166,23 @@ TEST_F(DemoData, MolarMassesAgreeWithTheFormulas) {
   }
 }
 
-// Where the reference table knows a CAS number, formula and molar mass must
-// be those of the same substance.
+// Where the reference table (PubChem identifiers: CAS number, Hill formula,
+// molar mass, names) knows a CAS number, formula and molar mass must be those
+// of the same substance.
 TEST_F(DemoData, AgreesWithTheReferenceIdentifiers) {
-  const char* env = std::getenv("VORELIS_SHARED_DATA");
-  std::string dir = env ? env : VORELIS_SHARED_DATA;
-  std::ifstream in(dir + "/pubchem-identifiers.tsv");
-  if (!in) GTEST_SKIP() << "no reference data in " << dir;
+  const std::string path = std::string(VORELIS_SOURCE_DIR) + "/data/pubchem-substances.tsv";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "cannot read " << path;
   std::string line;
   int compared = 0;
   while (std::getline(in, line)) {
     std::vector<std::string> f;
     std::istringstream cols(line);
-    for (std::string col; std::getline(cols, col, '\t') && f.size() < 4;) f.push_back(col);
-    if (f.size() < 4 || !by_cas_.count(f[1])) continue;
-    const Row& r = by_cas_[f[1]];
-    EXPECT_EQ(Without(r[1], ' '), f[2]) << f[1];
-    EXPECT_NEAR(std::stod(r[2]), std::stod(f[3]), 0.05) << f[1];
+    for (std::string col; std::getline(cols, col, '\t') && f.size() < 3;) f.push_back(col);
+    if (f.size() < 3 || !by_cas_.count(f[0])) continue;
+    const Row& r = by_cas_[f[0]];
+    EXPECT_EQ(Without(r[1], ' '), f[1]) << f[0];
+    EXPECT_NEAR(std::stod(r[2]), std::stod(f[2]), 0.05) << f[0];
     ++compared;
   }
   EXPECT_GT(compared, 0) << "no demo substance found in the reference table";

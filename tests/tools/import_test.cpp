@@ -49,7 +49,7 @@ struct Result {
 class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kTool)) GTEST_SKIP() << "vorelis-import is not built: " << kTool;
+    ASSERT_TRUE(fs::exists(kTool)) << "vorelis-import is not built: " << kTool;
     std::string pattern = (fs::temp_directory_path() / "vorelis-import-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     work_ = pattern;
@@ -137,7 +137,7 @@ bool HasDbfread() {
 }
 
 TEST_F(ImportTest, DemoDatabaseReadsBackFieldByFieldWithAnIndependentReader) {
-  if (!HasDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  ASSERT_TRUE(HasDbfread()) << "python3-dbfread is not installed";
   fs::path db = work_ / "new" / "demo";  // not there yet: the tool creates it
   Result r =
       Run({"--dir", db.string(), kSource + "/demo/substances.csv", kSource + "/demo/names.csv"});

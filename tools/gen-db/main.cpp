@@ -1,6 +1,8 @@
 // vorelis-gen-db: writes a large database (CHST.DBF and CHTR.DBF) for the
 // benchmarks, the same for the same seed. The names are made from the real
-// synonyms of a substance table (PubChem identifiers), with chemical prefixes
+// synonyms of a substance table (PubChem identifiers, the project's
+// data/pubchem-substances.tsv: CAS number, Hill formula, molar mass and the
+// names, tab-separated), with chemical prefixes
 // and suffixes so that a substance's names stay distinct; every record passes
 // the checks of vorelis-import and is written by its file writer.
 //
@@ -144,12 +146,12 @@ bool LoadBases(const std::string& path, std::vector<Base>& bases) {
   std::string line;
   while (std::getline(in, line)) {
     std::vector<std::string> f = Split(line, '\t');
-    if (f.size() < 9) continue;
+    if (f.size() < 4) continue;
     Base b;
-    b.formula = StoredFormula(f[2]);
-    b.mass = std::atof(f[3].c_str());
+    b.formula = StoredFormula(f[1]);
+    b.mass = std::atof(f[2].c_str());
     std::set<std::string> seen;
-    for (std::size_t k = 7; k < f.size(); ++k) {
+    for (std::size_t k = 3; k < f.size(); ++k) {
       std::string name = Trim(f[k]);
       // CAS numbers among the synonyms are no names.
       if (name.empty() || Reserved(name) ||
@@ -222,15 +224,15 @@ struct Options {
 
 void Usage() {
   std::printf(
-      "Usage: %s --dir=DIR [OPTION]...\n"
+      "Usage: %s --dir=DIR --input=FILE [OPTION]...\n"
       "Write a VORELIS database of generated substances into DIR (CHST.DBF, CHTR.DBF).\n"
       "\n"
       "  -d, --dir=DIR         target directory (created if missing)\n"
       "  -s, --substances=N    substances (default 200000)\n"
       "  -n, --names=M         trivial names, at least N and at most 15 N (default 1000000)\n"
       "  -r, --seed=S          seed of the generator (default 1)\n"
-      "  -i, --input=FILE      PubChem identifier table (default:\n"
-      "                        $VORELIS_SHARED_DATA/pubchem-identifiers.tsv)\n"
+      "  -i, --input=FILE      the substance table (data/pubchem-substances.tsv of\n"
+      "                        the source tree)\n"
       "      --order=ORDER     record order: sorted by CAS number as vorelis-import\n"
       "                        writes it (default), or scattered\n"
       "  -t, --text            also write the keys and names as text files\n"
@@ -287,14 +289,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         return false;
     }
   }
-  if (o.dir.empty() || optind != argc || o.substances < 1 || o.names < o.substances ||
-      o.names > o.substances * importer::kMaxNamesPerSubstance) {
+  if (o.dir.empty() || o.data.empty() || optind != argc || o.substances < 1 ||
+      o.names < o.substances || o.names > o.substances * importer::kMaxNamesPerSubstance) {
     std::fprintf(stderr, "%s: bad arguments; try '%s --help'\n", kProgram, kProgram);
     return false;
-  }
-  if (o.data.empty()) {
-    const char* shared = std::getenv("VORELIS_SHARED_DATA");
-    o.data = std::string(shared ? shared : "../shared/data") + "/pubchem-identifiers.tsv";
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Turns the PubChem identifier table (tab-separated) into the two CSV files
-that vorelis-import reads: substances.csv and names.csv in OUTDIR.
+"""Turns the project's substance table (data/pubchem-substances.tsv,
+tab-separated: CAS number, Hill formula, molar mass, names) into the two CSV
+files that vorelis-import reads: substances.csv and names.csv in OUTDIR.
 
 Each substance keeps its CAS number, its formula in the stored notation
 (C2H6O becomes C2 H6 O), its molar mass rounded to two decimals, and up to 15
@@ -56,26 +57,26 @@ def main():
         names.writerow(["cas", "name"])
         for line in src:
             cols = line.rstrip("\n").split("\t")
-            if len(cols) < 8:
+            if len(cols) < 3:
                 continue
-            m = CAS.match(cols[1])
-            if not m or cols[1] in seen or not check_digit_ok(*m.groups()):
+            m = CAS.match(cols[0])
+            if not m or cols[0] in seen or not check_digit_ok(*m.groups()):
                 continue
-            seen.add(cols[1])
+            seen.add(cols[0])
             try:
-                mass = f"{float(cols[3]):.2f}"
+                mass = f"{float(cols[2]):.2f}"
             except ValueError:
                 mass = ""
-            subs.writerow([cols[1], stored_formula(cols[2]), mass, "", "", "", "", "", ""])
+            subs.writerow([cols[0], stored_formula(cols[1]), mass, "", "", "", "", "", ""])
             kept = []
-            for name in cols[7:]:
+            for name in cols[3:]:
                 name = " ".join(name.split())
                 if fits(name) and name not in kept:
                     kept.append(name)
                 if len(kept) == 15:
                     break
             for name in kept:
-                names.writerow([cols[1], name])
+                names.writerow([cols[0], name])
 
 
 if __name__ == "__main__":

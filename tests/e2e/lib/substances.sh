@@ -1,16 +1,18 @@
 # Shared by the end-to-end scripts of the searches: a database built for the
-# test in its temporary directory from the shared PubChem table, and the
-# program started on it. Source it after lib/tmux.sh.
+# test in its temporary directory from the project's PubChem substance table
+# (data/pubchem-substances.tsv), and the program started on it. Source it
+# after lib/tmux.sh.
 
 E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # CHST.DBF and CHTR.DBF from the table (through the CSV files that
-# vorelis-import reads); status 77 (skipped) without the shared data.
+# vorelis-import reads).
 e2e_substance_database() {
-  local tsv="${VORELIS_SHARED_DATA:-}/pubchem-identifiers.tsv"
+  : "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
+  local tsv="$VORELIS_SOURCE_DIR/data/pubchem-substances.tsv"
   if [ ! -f "$tsv" ]; then
-    echo "skipped: the shared substance data is not there ($tsv)"
-    exit 77
+    echo "the substance table is missing: $tsv" >&2
+    exit 1
   fi
   python3 "$E2E_LIB/pubchem_csv.py" "$tsv" "$E2E_DIR"
   "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
