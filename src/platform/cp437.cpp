@@ -33,12 +33,15 @@ std::string Utf8FromCp437(std::string_view text) {
   return out;
 }
 
-std::string Cp437FromUtf8(std::string_view utf8, bool* ok) {
+std::string Cp437FromUtf8(std::string_view utf8, bool* ok, bool* valid) {
   std::string out;
   if (ok) *ok = true;
+  if (valid) *valid = true;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    int code = UnicodeToCp437(DecodeUtf8(utf8, i));
+    char32_t cp = DecodeUtf8(utf8, i);
+    if (cp == kInvalidUtf8 && valid) *valid = false;
+    int code = UnicodeToCp437(cp);
     if (code < 0) {
       if (ok) *ok = false;
       continue;
@@ -57,3 +60,4 @@ static_assert(platform::kCp437ToUnicode[0x81] == 0x00FC &&
               "CP437 table out of step");
 static_assert(cp437("Schlüssel").view() == "Schl\x81ssel");
 static_assert(cp437("►▼◄▲").view() == "\x10\x1F\x11\x1E");
+static_assert(platform::ReadUtf8("\xF4\x8F\xBF\xBF", 0).cp == 0x10FFFF);

@@ -48,21 +48,57 @@ constexpr int UnicodeToCp437(char32_t cp) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; advances i. Returns U+FFFD on bad input.
-constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (more < 0) return 0xFFFD;
+// What one UTF-8 sequence at the start of some bytes is.
+enum class Utf8Form {
+  Valid,
+  Invalid,    // a byte that cannot start a sequence, a bad continuation,
+              // an overlong form, a surrogate or a code above U+10FFFF
+  Truncated,  // a valid beginning that the bytes end inside
+};
+
+struct Utf8Step {
+  Utf8Form form;
+  char32_t cp;         // the code point when valid
+  std::size_t length;  // bytes taken: the sequence when valid, else 1
+};
+
+// Reads the UTF-8 sequence at s[i] (i < s.size()). Only the shortest form of
+// a scalar value is valid, so that no other spelling of "/" or of a control
+// code gets past a check made on code points.
+constexpr Utf8Step ReadUtf8(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return {Utf8Form::Valid, b, 1};
+  // C0 and C1 could only start overlong forms, F5-FF codes above U+10FFFF.
+  if (b < 0xC2 || b > 0xF4) return {Utf8Form::Invalid, 0, 1};
+  std::size_t more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
   char32_t cp = b & (0x3F >> more);
-  for (int k = 0; k < more; ++k) {
-    if (i >= s.size()) return 0xFFFD;
-    auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return 0xFFFD;
+  for (std::size_t k = 1; k <= more; ++k) {
+    if (i + k >= s.size()) return {Utf8Form::Truncated, 0, 1};
+    auto c = static_cast<unsigned char>(s[i + k]);
+    // The second byte also bounds the range: E0 needs A0-BF (no overlong),
+    // ED 80-9F (no surrogate), F0 90-BF (no overlong), F4 80-8F (U+10FFFF).
+    unsigned char low = 0x80, high = 0xBF;
+    if (k == 1) {
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    }
+    if (c < low || c > high) return {Utf8Form::Invalid, 0, 1};
     cp = (cp << 6) | (c & 0x3F);
-    ++i;
   }
-  return cp;
+  return {Utf8Form::Valid, cp, more + 1};
+}
+
+// Not a code point: what DecodeUtf8 returns for invalid or truncated input.
+inline constexpr char32_t kInvalidUtf8 = 0xFFFFFFFF;
+
+// Decodes one UTF-8 sequence at s[i] and advances i past it; on invalid or
+// truncated input returns kInvalidUtf8 and advances one byte.
+constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
+  Utf8Step step = ReadUtf8(s, i);
+  i += step.length;
+  return step.form == Utf8Form::Valid ? step.cp : kInvalidUtf8;
 }
 
 template <std::size_t N>
@@ -112,8 +148,9 @@ constexpr char32_t CellGlyph(uint8_t code) {
 // Run-time conversions for printouts, files, keyboard input and settings.
 // Codes below 80h stay as they are, so line ends and form feeds survive.
 std::string Utf8FromCp437(std::string_view cp437text);
-// Characters without a CP437 form are dropped, or make ok false when given.
-std::string Cp437FromUtf8(std::string_view utf8, bool* ok = nullptr);
+// Characters without a CP437 form are dropped, or make ok false when given;
+// so are bytes that are not valid UTF-8, which make valid false as well.
+std::string Cp437FromUtf8(std::string_view utf8, bool* ok = nullptr, bool* valid = nullptr);
 void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace platform

@@ -55,10 +55,12 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
     }
     std::string key = Trim(t.substr(0, eq));
     std::string value = Trim(t.substr(eq + 1));
-    bool ok = true;
-    std::string text437 = Cp437FromUtf8(value, &ok);
+    bool ok = true, valid = true;
+    std::string text437 = Cp437FromUtf8(value, &ok, &valid);
     auto asText = [&](std::string& target, std::size_t limit) {
-      if (!ok)
+      if (!valid)
+        problems.push_back(where + key + ": not valid UTF-8, the bad bytes dropped");
+      else if (!ok)
         problems.push_back(where + key + ": characters without a code-page-437 form dropped");
       if (text437.size() > limit) {
         problems.push_back(where + key + ": longer than " + std::to_string(limit) +

@@ -46,4 +46,87 @@ TEST(Cp437, CharactersOutsideTheCodePageAreDropped) {
   EXPECT_FALSE(ok);
 }
 
+// Every way a sequence can be malformed, next to the valid forms at the
+// edges of each length; the bytes after a bad one are decoded afresh.
+TEST(Cp437, Utf8DecoderTakesOnlyShortestFormsOfScalarValues) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    platform::Utf8Form form;
+    char32_t cp;  // when valid
+  };
+  using F = platform::Utf8Form;
+  const Case cases[] = {
+      {"ASCII", "/", F::Valid, U'/'},
+      {"two bytes, lowest", "\xC2\x80", F::Valid, 0x80},
+      {"two bytes, highest", "\xDF\xBF", F::Valid, 0x7FF},
+      {"three bytes, lowest", "\xE0\xA0\x80", F::Valid, 0x800},
+      {"last before the surrogates", "\xED\x9F\xBF", F::Valid, 0xD7FF},
+      {"first after the surrogates", "\xEE\x80\x80", F::Valid, 0xE000},
+      {"replacement character itself", "\xEF\xBF\xBD", F::Valid, 0xFFFD},
+      {"four bytes, lowest", "\xF0\x90\x80\x80", F::Valid, 0x10000},
+      {"highest code point", "\xF4\x8F\xBF\xBF", F::Valid, 0x10FFFF},
+      {"overlong slash in two bytes", "\xC0\xAF", F::Invalid, 0},
+      {"overlong C1 lead", "\xC1\xBF", F::Invalid, 0},
+      {"overlong slash in three bytes", "\xE0\x80\xAF", F::Invalid, 0},
+      {"overlong in three bytes, highest", "\xE0\x9F\xBF", F::Invalid, 0},
+      {"overlong slash in four bytes", "\xF0\x80\x80\xAF", F::Invalid, 0},
+      {"overlong in four bytes, highest", "\xF0\x8F\xBF\xBF", F::Invalid, 0},
+      {"high surrogate", "\xED\xA0\x80", F::Invalid, 0},
+      {"low surrogate", "\xED\xBF\xBF", F::Invalid, 0},
+      {"just above U+10FFFF", "\xF4\x90\x80\x80", F::Invalid, 0},
+      {"lead F5", "\xF5\x80\x80\x80", F::Invalid, 0},
+      {"lead FF", "\xFF", F::Invalid, 0},
+      {"continuation byte alone", "\x80", F::Invalid, 0},
+      {"continuation byte BF alone", "\xBF", F::Invalid, 0},
+      {"ASCII where a continuation belongs",
+       "\xC3"
+       "A",
+       F::Invalid, 0},
+      {"lead where a continuation belongs", "\xE2\x82\xC3\xA4", F::Invalid, 0},
+      {"two-byte lead at the end", "\xC3", F::Truncated, 0},
+      {"three-byte sequence cut after two", "\xE2\x82", F::Truncated, 0},
+      {"four-byte sequence cut after three", "\xF0\x9F\x98", F::Truncated, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Utf8Step step = platform::ReadUtf8(c.bytes, 0);
+    EXPECT_EQ(step.form, c.form);
+    if (c.form == F::Valid) {
+      EXPECT_EQ(step.cp, c.cp);
+      EXPECT_EQ(step.length, c.bytes.size());
+    } else {
+      EXPECT_EQ(step.length, 1u);
+    }
+    std::size_t i = 0;
+    char32_t cp = platform::DecodeUtf8(c.bytes, i);
+    EXPECT_EQ(cp, c.form == F::Valid ? c.cp : platform::kInvalidUtf8);
+    EXPECT_EQ(i, step.length);
+  }
+}
+
+TEST(Cp437, ConversionTellsBadBytesFromMissingCharacters) {
+  struct Case {
+    std::string utf8;
+    std::string cp437;
+    bool ok, valid;
+  };
+  const Case cases[] = {
+      {"a\xC0\xAF"
+       "b",
+       "ab", false, false},
+      {"\xED\xA0\x80x", "x", false, false},
+      {"M\xC3\xBCller", "M\x81ller", true, true},
+      {"M\xFCller", "Mller", false, false},
+      {"m\xC2\xB3", "m", false, true},
+      {"\xE2\x82", "", false, false},
+  };
+  for (const Case& c : cases) {
+    bool ok = !c.ok, valid = !c.valid;
+    EXPECT_EQ(platform::Cp437FromUtf8(c.utf8, &ok, &valid), c.cp437) << c.utf8;
+    EXPECT_EQ(ok, c.ok) << c.utf8;
+    EXPECT_EQ(valid, c.valid) << c.utf8;
+  }
+}
+
 }  // namespace

@@ -79,6 +79,28 @@ TEST_F(Printer, SettingsFileKeysDefaultsAndMalformedLines) {
   EXPECT_EQ(problems.size(), 1u);
 }
 
+TEST_F(Printer, SettingsReportInvalidUtf8ApartFromMissingCharacters) {
+  struct Case {
+    std::string value;
+    std::string kept;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a\xC0\xAF"
+       "b",
+       "ab", "c:1: user: not valid UTF-8"},
+      {"x\xED\xA0\x80y", "xy", "c:1: user: not valid UTF-8"},
+      {"M\xFCller", "Mller", "c:1: user: not valid UTF-8"},
+      {"m\xC2\xB3", "m", "c:1: user: characters without a code-page-437 form"},
+  };
+  for (const Case& c : cases) {
+    auto problems = platform::ParseSettings("user = " + c.value + "\n", "c");
+    EXPECT_EQ(platform::settings.user, c.kept) << c.value;
+    ASSERT_EQ(problems.size(), 1u) << c.value;
+    EXPECT_EQ(problems[0].rfind(c.report, 0), 0u) << problems[0];
+  }
+}
+
 TEST_F(Printer, SettingsPathFollowsTheEnvironment) {
   setenv("VORELIS_CONFIG", "/some/where.conf", 1);
   EXPECT_EQ(platform::SettingsPath(), "/some/where.conf");

@@ -79,7 +79,8 @@ int Cp437Length(const std::string& utf8) {
   int n = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t cp = platform::DecodeUtf8(utf8, i);
-    if (cp == 0xFFFD || cp < 0x20 || cp == 0x7F || platform::UnicodeToCp437(cp) < 0) return -1;
+    if (cp == platform::kInvalidUtf8 || cp < 0x20 || cp == 0x7F || platform::UnicodeToCp437(cp) < 0)
+      return -1;
     ++n;
   }
   return n;

@@ -51,7 +51,7 @@ bool ToCp437(const std::string& utf8, std::string& out, std::string& why) {
   while (i < utf8.size()) {
     std::size_t start = i;
     char32_t cp = platform::DecodeUtf8(utf8, i);
-    if (cp == 0xFFFD && utf8.compare(start, 3, "\xEF\xBF\xBD") != 0) {
+    if (cp == platform::kInvalidUtf8) {
       why = "the text is not valid UTF-8";
       return false;
     }
