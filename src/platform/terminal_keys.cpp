@@ -201,30 +201,71 @@ void PushBytes(const std::string& bytes) {
   }
 }
 
-int NextInput(wint_t& value) {
-  wtimeout(stdscr, 0);
-  return wget_wch(stdscr, &value);
+// ncurses hands out bytes (below 256) and key codes (from KEY_MIN); the
+// bytes are put together into UTF-8 characters here, not by ncurses, which
+// drops every key that comes with a byte it cannot decode.
+int NextInput(int timeoutMs = 0) {
+  wtimeout(stdscr, timeoutMs);
+  return wgetch(stdscr);
+}
+
+// The PC scan codes of Alt with a letter, A to Z, and with a digit, 1 to 0.
+constexpr uint8_t kAltLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+// Alt-key scan code for the character sent after an Esc, or 0. Terminals send
+// Alt with a key as Esc and the key.
+uint8_t AltScan(int c) {
+  if (c >= 'a' && c <= 'z') return kAltLetterScan[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kAltLetterScan[c - 'A'];
+  if (c >= '1' && c <= '9') return static_cast<uint8_t>(0x78 + (c - '1'));
+  if (c == '0') return 0x81;
+  return 0;
 }
 
 // An Esc that ncurses returns while more input is already there starts a
-// sequence it does not know (CSI or SS3): swallow it rather than deliver its
-// characters as typed keys. Returns the input that follows a lone Esc.
-int AfterEscape(wint_t& value) {
-  int r = NextInput(value);
-  if (r != OK || (value != '[' && value != 'O')) {
-    PushKeyChar(27);
-    return r;
+// sequence it does not know (CSI or SS3), or is Alt with a key: swallow the
+// sequence rather than deliver its characters as typed keys. Returns the
+// input that follows.
+int AfterEscape() {
+  int r = NextInput();
+  if (r == 'O') {
+    r = NextInput();
+    if (r == ERR) {
+      PushKeyExtended(AltScan('O'));
+      return r;
+    }
+    return NextInput();
   }
-  if (value == 'O') {
-    NextInput(value);
-    return NextInput(value);
+  if (r == '[') {
+    for (int n = 0; n < 32; ++n) {
+      r = NextInput();
+      if (r == ERR) return r;
+      if (r >= 0x40 && r <= 0x7E) break;
+    }
+    return NextInput();
   }
-  for (int n = 0; n < 32; ++n) {
-    r = NextInput(value);
-    if (r == ERR) return r;
-    if (r == OK && value >= 0x40 && value <= 0x7E) break;
+  if (uint8_t alt = AltScan(r); alt != 0) {
+    PushKeyExtended(alt);
+    return NextInput();
   }
-  return NextInput(value);
+  PushKeyChar(27);
+  return r;
+}
+
+// Delivers the characters at the front of the pending bytes. A byte that is
+// not part of a valid sequence is the Latin-1 character it names, so that no
+// key after it is lost and a Latin-1 terminal types its umlauts. A valid
+// beginning stays pending unless all must go.
+void DeliverUtf8(std::string& pending, bool all) {
+  while (!pending.empty()) {
+    Utf8Step step = ReadUtf8(pending, 0);
+    if (step.form == Utf8Form::Truncated && !all) return;
+    char32_t cp = step.form == Utf8Form::Valid ? step.cp : static_cast<unsigned char>(pending[0]);
+    PushBytes(PcKeyBytes(false, cp));
+    pending.erase(0, step.length);
+  }
 }
 
 }  // namespace
@@ -268,20 +309,35 @@ void SetUpTerminalKeys() {
 
 TerminalInput ReadTerminalKeys(int timeoutMs) {
   TerminalInput found;
-  wint_t value = 0;
-  wtimeout(stdscr, timeoutMs);
-  int r = wget_wch(stdscr, &value);
-  while (r != ERR) {
+  // Bytes of a UTF-8 character that has begun and not yet ended.
+  std::string pending;
+  int r = NextInput(timeoutMs);
+  for (;;) {
+    if (r == ERR) {
+      if (pending.empty()) break;
+      // The rest of a character may still be on its way, as the rest of an
+      // Esc sequence may.
+      r = NextInput(kEscDelayMs);
+      if (r == ERR) DeliverUtf8(pending, true);
+      continue;
+    }
     ++found.inputs;
-    if (r == KEY_CODE_YES && value == KEY_RESIZE) {
+    if (r < KEY_MIN && r != 27) {
+      pending += static_cast<char>(r);
+      DeliverUtf8(pending, false);
+      r = NextInput();
+      continue;
+    }
+    DeliverUtf8(pending, true);
+    if (r == KEY_RESIZE) {
       found.resized = true;
-    } else if (r == OK && value == 27) {
-      r = AfterEscape(value);
+    } else if (r == 27) {
+      r = AfterEscape();
       continue;
     } else {
-      PushBytes(PcKeyBytes(r == KEY_CODE_YES, value));
+      PushBytes(PcKeyBytes(true, static_cast<uint32_t>(r)));
     }
-    r = NextInput(value);
+    r = NextInput();
   }
   return found;
 }

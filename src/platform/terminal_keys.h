@@ -13,8 +13,9 @@ namespace platform {
 // Esc delay, and the sequences its terminfo entry does not name.
 void SetUpTerminalKeys();
 
-// The PC key bytes for one result of wget_wch: an ncurses key code when
-// isKeyCode, otherwise a character. Empty for keys without a PC form.
+// The PC key bytes for an ncurses key code when
+// isKeyCode, otherwise for a character (a code point). Empty for keys without
+// a PC form.
 std::string PcKeyBytes(bool isKeyCode, uint32_t value);
 
 // What one read of the terminal found.

@@ -11,6 +11,8 @@ KEYS=(
   "NPage:00 51" "IC:00 52" "DC:00 53" "Up:00 48" "Down:00 50" "Left:00 4B" "Right:00 4D"
   "C-Left:00 73" "C-Right:00 74" "C-Home:00 77" "C-End:00 75" "Enter:0D" "Escape:1B"
   "BSpace:08" "Tab:09" "C-a:01" "C-s:13" "C-q:11" "C-c:03" "C-z:1A" "a:61"
+  # Alt with a letter or a digit is its PC Alt key, not Esc and the key.
+  "M-a:00 1E" "M-q:00 10" "M-m:00 32" "M-1:00 78"
 )
 
 for term in tmux-256color screen; do
@@ -33,10 +35,60 @@ for term in tmux-256color screen; do
     e2e_wait_for "key $n:"
     e2e_expect "$term: $text" "key $n: $bytes" "$(e2e_line 3 | sed 's/ *$//')"
   done
+  # Bytes that are not UTF-8, then keys: each byte is the Latin-1 character
+  # it names (those without a code-page-437 form dropped) and no key behind
+  # it is lost: the count shows every one.
+  for entry in "61 e4 62 63 64:5:64" "e4:1:84" "e4 0d:2:0D" "c4 0d:2:0D" "c0 af 62:1:62" \
+    "e2 82:1:83" "ed a0 80:2:FF"; do
+    hex=${entry%%:*} rest=${entry#*:}
+    count=${rest%%:*} bytes=${rest#*:}
+    n=$((n + count))
+    # shellcheck disable=SC2086
+    t send-keys -t e2e -H $hex
+    e2e_wait_for "key $n:"
+    e2e_expect "$term: bytes $hex" "key $n: $bytes" "$(e2e_line 3 | sed 's/ *$//')"
+  done
+  t send-keys -t e2e -H e4
+  t send-keys -t e2e F1
+  n=$((n + 2))
+  e2e_wait_for "key $n:"
+  e2e_expect "$term: F1 after E4h" "key $n: 00 3B" "$(e2e_line 3 | sed 's/ *$//')"
   t send-keys -t e2e x
   e2e_wait_for "exit status"
   e2e_expect "$term: exit status after x" "exit status 0" "$(e2e_screen | grep -o 'exit status [0-9]*')"
   e2e_expect "$term: terminal modes after the end" "modes restored" \
     "$(e2e_wait_for 'modes' && e2e_screen | grep -o 'modes [a-z]*')"
 done
+
+# In a text field of the program: the fragment form. A Latin-1 byte is typed
+# as its letter; thirty keys after one all arrive (the field holds twenty and
+# the rest go on into the next); Alt with a letter keeps the form and what
+# was typed, and Enter behind a bad byte still moves on.
+"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
+  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+: >"$E2E_DIR/vorelis.conf"
+e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
+e2e_wait_for "F7    E N D E"
+t send-keys -t e2e F1
+e2e_wait_for "Suchen nach Fragmenten"
+t send-keys -t e2e -H 61 e4 62 63 64
+t send-keys -t e2e Enter
+t send-keys -t e2e -H 61 e4
+t send-keys -t e2e "$(printf 'x%.0s' $(seq 30))"
+t send-keys -t e2e M-a
+t send-keys -t e2e -l y
+t send-keys -t e2e -H fc 0d
+# Enter after FCh moves on to the flag, which shows its hint.
+e2e_wait_for "J für exakte Suche, N für reduzierte Suche"
+e2e_expect "form: first field" "         aäbcd                         Exakte Suche J/N   J" \
+  "$(e2e_line 10 | sed 's/ *$//')"
+e2e_expect "form: second field full" "         aä$(printf 'x%.0s' $(seq 18))" \
+  "$(e2e_line 12 | sed 's/ *$//')"
+e2e_expect "form: the rest, y after Alt-a, then u-umlaut" "         xxxxxxxxxxxxyü" \
+  "$(e2e_line 14 | sed 's/ *$//')"
+e2e_wait_for "J für exakte Suche, N für reduzierte Suche"
+t send-keys -t e2e Escape
+e2e_wait_for "F7    E N D E"
+t send-keys -t e2e F7
+e2e_wait_for "exit status 0"
 e2e_finish

@@ -101,14 +101,65 @@ const std::vector<KeyCase> kCharacterCases = {
     {"\x1a", "\x1a"},
     {"\x1b", "\x1b"},
     {"\x1b\x1b", "\x1b\x1b"},
-    {"\x1bx", "\x1bx"},  // Alt-x: Esc, then the letter
-    {"\x1b[", ""},       // the start of a sequence that never ends is no key
+    {"\x1bx", ExtKey(0x2D)},  // Alt with a letter: its PC Alt code, no Esc
+    {"\x1b"
+     "a",
+     ExtKey(0x1E)},
+    {"\x1bQ", ExtKey(0x10)},
+    {"\x1bm", ExtKey(0x32)},
+    {"\x1bO", ExtKey(0x18)},
+    {"\x1b"
+     "1",
+     ExtKey(0x78)},
+    {"\x1b"
+     "0",
+     ExtKey(0x81)},
+    {"\x1b-", "\x1b-"},  // no Alt code: Esc, then the key
+    {"\x1b"
+     "ab",
+     ExtKey(0x1E) + "b"},
+    {"\x1b[", ""},  // the start of a sequence that never ends is no key
     {"ä", "\x84"},
     {"ÄÖÜß", "\x8E\x99\x9A\xE1"},
     {"µ°±", "\xE6\xF8\xF1"},
     {"€", ""},  // no CP437 code: dropped
     {"x€y", "xy"},
     {"►", ""},  // a screen glyph of a control code is no key
+    // A byte that is not valid UTF-8 is the Latin-1 character it names, and
+    // every key after it arrives.
+    {"a\xE4"
+     "bcd",
+     "a\x84"
+     "bcd"},
+    {"a\xE4" + std::string(30, 'x'), "a\x84" + std::string(30, 'x')},
+    {"\xE4", "\x84"},
+    {"\xFC\xDF", "\x81\xE1"},
+    {"\xE4\r", "\x84\r"},
+    {"\xE4\x1bOP", "\x84" + ExtKey(0x3B)},
+    {"\xE4\x1b[11~x", "\x84" + ExtKey(0x3B) + "x"},
+    {"\xC4\x1b", "\x8E\x1b"},
+    // No other spelling of a character: each byte of a malformed sequence is
+    // its Latin-1 character, the C1 codes and those outside CP437 dropped.
+    {"\xC0\xAF"
+     "a",
+     "a"},  // overlong "/"
+    {"\xED\xA0\x80"
+     "b",
+     "\xA1\xFF"
+     "b"},  // surrogate: i-acute, no-break space
+    {"\xF4\x90\x80\x80"
+     "c",
+     "\x93"
+     "c"},  // above U+10FFFF: o-circumflex
+    {"\x80\xBF"
+     "d",
+     "\xA8"
+     "d"},  // stray continuation bytes
+    {"\xE2\x82"
+     "e",
+     "\x83"
+     "e"},  // a cut sequence: a-circumflex
+    {"\xC3\xA4\xE4\xC3\xA4", "\x84\x84\x84"},
 };
 
 TEST(TerminalKeys, CharactersAndControlKeysOnEveryFamily) {
