@@ -60,6 +60,7 @@ void DatabaseInit() {
   state.TodayText = DateText(today.day, today.month, today.year);
 
   StartSubstanceData();
+  RegisterKeyPlaces();
   OpenWithIndex(1, "CHST.DBF", data.chst.bytes, ChstRecord::kSize, ChstKey, "CHST.IND", 10,
                 cp437("Schlüsselerstellung     Stammdaten ... "));
   OpenWithIndex(2, "CHTR.DBF", data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbf/dbf.h"
+#include "index/index.h"
 
 namespace app {
 
@@ -77,6 +78,35 @@ std::string ChstKey() {
 
 std::string ChtrKey() {
   return std::string(CasNr(data.chtr));
+}
+
+namespace {
+
+// The CAS number of a typed buffer is its first field, a text field, when
+// the data-file layer filled the buffer from a file whose first field is
+// one: then its characters are the stored ones of that field.
+bool CasPlace(const uint8_t* buffer, idx::KeyPlace& place) {
+  const dbf::WorkArea* area = dbf::CurrentWorkArea();
+  if (!area || area->RecordBuffer != buffer || area->FieldCount < 1) return false;
+  const dbf::FieldDescriptor& field = area->Fields[0];
+  if (field.Type != 'C') return false;
+  place.offset = field.Offset;
+  place.length = std::min<std::size_t>(field.Length, kCasLength);
+  return true;
+}
+
+bool ChstKeyPlace(idx::KeyPlace& place) {
+  return CasPlace(data.chst.bytes, place);
+}
+bool ChtrKeyPlace(idx::KeyPlace& place) {
+  return CasPlace(data.chtr.bytes, place);
+}
+
+}  // namespace
+
+void RegisterKeyPlaces() {
+  idx::SetKeyPlace(ChstKey, ChstKeyPlace);
+  idx::SetKeyPlace(ChtrKey, ChtrKeyPlace);
 }
 
 }  // namespace app

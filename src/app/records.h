@@ -151,5 +151,8 @@ void ClearFoundCas();
 // buffer, all 11 characters.
 std::string ChstKey();
 std::string ChtrKey();
+// Tells the index layer where these keys lie in the stored records, so that
+// a build takes them from there instead of loading every record.
+void RegisterKeyPlaces();
 
 }  // namespace app

@@ -126,6 +126,10 @@ std::string LUpdate();
 void ClearRecord();
 bool GetDbfRecord(WorkArea& area, int32_t n);  // false after a raised error
 void UnpackRecord(WorkArea& area);
+// The stored bytes of records 1..RecCount of the current work area straight
+// from the file's mapping (record n at (n - 1) * RecordLength), nullptr when
+// the file is not mapped that far; the record pointer and buffer stay.
+const uint8_t* StoredRecords(std::size_t* recordLength);
 bool RecordVisible();
 void SetFilter(bool (*filter)());  // for the current work area; nullptr: none
 // The date text of a stored YYYYMMDD by DateFormat and Century.

@@ -191,6 +191,15 @@ void UnpackRecord(WorkArea& area) {
   }
 }
 
+const uint8_t* StoredRecords(std::size_t* recordLength) {
+  WorkArea* area = CurrentWorkArea();
+  if (!area || !area->Mapping) return nullptr;
+  uint64_t end = uint64_t(area->HeaderLength) + uint64_t(area->RecCount) * area->RecordLength;
+  if (end > area->MappingSize) return nullptr;
+  *recordLength = area->RecordLength;
+  return area->Mapping + area->HeaderLength;
+}
+
 void ClearBuffer(WorkArea& area) {
   uint8_t* out = area.RecordBuffer;
   *out++ = 0;

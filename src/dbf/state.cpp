@@ -24,6 +24,7 @@ void Start() {
   hooks.DbfName = &DbfName;
   hooks.RecordVisible = &RecordVisible;
   hooks.SpinnerStep = &SpinnerStep;
+  hooks.StoredRecords = &StoredRecords;
   runtime::registry.DataLayerPresent = true;
 
   platform::AddExitHandler(&Shutdown);

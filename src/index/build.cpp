@@ -25,6 +25,7 @@ constexpr int64_t kReserve = 2000;  // left free for the rest of the program
 // The shorter part is sorted first, so the pending ranges never exceed
 // log2 of the entry count; 32 places cover every possible count.
 constexpr int kSortStack = 32;
+constexpr std::size_t kBlockBytes = 1 << 20;  // about as many bytes of nodes per write
 
 struct Build {
   bool active = false;
@@ -60,12 +61,16 @@ struct Build {
   uint8_t* pivot = nullptr;
   uint8_t* spare = nullptr;
   int64_t fillPage = 0, fillPos = 0, count = 0;
+  // Without LimitSortMemory, when free memory holds them: all entries one
+  // after the other in one block instead of pages, sorted on several threads.
+  uint8_t* entries = nullptr;
+  std::size_t entriesSize = 0;
 
-  // The nodes, assembled in memory when that much is free (one write at the
-  // end); otherwise every node is written as it is made.
-  uint8_t* image = nullptr;
-  std::size_t imageSize = 0;
-  int32_t nextNodeNumber = 0;
+  // The nodes go out in the order of their numbers through a block of
+  // blockNodes nodes; blockFirst is the number of its first one.
+  uint8_t* block = nullptr;
+  std::size_t blockNodes = 0, blockFill = 0;
+  int32_t blockFirst = 1;
 };
 
 Build build;
@@ -78,8 +83,9 @@ void ReleaseSortMemory() {
   }
   if (b.pivot) platform::FreeMem(b.pivot, std::size_t(b.E));
   if (b.spare) platform::FreeMem(b.spare, std::size_t(b.E));
-  if (b.image) platform::FreeMem(b.image, b.imageSize);
-  b.pivot = b.spare = b.image = nullptr;
+  if (b.entries) platform::FreeMem(b.entries, b.entriesSize);
+  if (b.block) platform::FreeMem(b.block, b.blockNodes * std::size_t(b.R));
+  b.pivot = b.spare = b.entries = b.block = nullptr;
 }
 
 void ReleaseMemory() {
@@ -302,22 +308,40 @@ int64_t lastFetchedPage = -1;
 const uint8_t* Sorted(int64_t i) {
   if (i < 0) Fail(254, "Folgenummer kleiner als 0 [MakeIndex/IndexOn]");
   if (i > build.N - 1) Fail(254, cp437("Folgenummer größer als Maximum [MakeIndex/IndexOn]"));
+  if (build.entries) return build.entries + std::size_t(i) * std::size_t(build.E);
   const uint8_t* e = Entry(i, lastFetchedPage, lastFetchedPage);
   lastFetchedPage = PageOf(i);
   return e;
 }
 
-void WriteNode(const NodeBuffer& node, int32_t number) {
+void WriteNodes(int32_t first, const uint8_t* bytes, std::size_t count) {
   Build& b = build;
-  if (b.image) {
-    std::memcpy(b.image + std::size_t(number - 1) * std::size_t(b.R), node.bytes, std::size_t(b.R));
-    return;
-  }
   int rc =
-      platform::WriteAt(b.file, uint64_t(number) * uint64_t(b.R), node.bytes, std::size_t(b.R));
+      platform::WriteAt(b.file, uint64_t(first) * uint64_t(b.R), bytes, count * std::size_t(b.R));
   if (rc != 0) {
     Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName + ". [Index_On]");
   }
+}
+
+void FlushNodes() {
+  Build& b = build;
+  if (b.blockFill == 0) return;
+  WriteNodes(b.blockFirst, b.block, b.blockFill);
+  b.blockFirst += int32_t(b.blockFill);
+  b.blockFill = 0;
+}
+
+// Nodes arrive in the order of their numbers and leave in blocks.
+void WriteNode(const NodeBuffer& node, int32_t number) {
+  Build& b = build;
+  if (!b.block || number != b.blockFirst + int32_t(b.blockFill)) {
+    FlushNodes();
+    WriteNodes(number, node.bytes, 1);
+    b.blockFirst = number + 1;
+    return;
+  }
+  std::memcpy(b.block + b.blockFill * std::size_t(b.R), node.bytes, std::size_t(b.R));
+  if (++b.blockFill == b.blockNodes) FlushNodes();
 }
 
 // CR and a running count (right-aligned in width columns) at the start of
@@ -339,57 +363,152 @@ void ProgressCount(int32_t count, int width) {
   platform::ConWrite(std::string_view(line, k));
 }
 
-// Writes positions lo..hi (1-based, sorted order) as the subtree whose root
-// is node n. Iterative, with the numbering of the recursive form: a written
-// node hands the next numbers to its left and then its right child, and the
-// left subtree is written before the right one.
-void BuildTree(int64_t lo, int64_t hi, int32_t n, int32_t parent) {
-  Build& b = build;
-  struct Task {
-    int64_t lo, hi;
-    int32_t n, parent;
-  };
-  std::vector<Task> pending{{lo, hi, n, parent}};
-  uint8_t key[kMaxKeyLength + 2];
-  NodeBuffer node;
-  lastFetchedPage = -1;
-  while (!pending.empty()) {
-    Task t = pending.back();
-    pending.pop_back();
-    if (t.lo > t.hi) continue;
-    int64_t m = (t.lo + t.hi) / 2;
-    const uint8_t* e = Sorted(m - 1);
-    std::memcpy(key, e + 5, std::size_t(b.K));
-    int32_t record = GetLong(e);
-    // Back to the first of a run of equal keys: the keys are sorted, so the
-    // run's start is found by halving.
-    if (m > t.lo && std::memcmp(Sorted(m - 2) + 5, key, std::size_t(b.K)) == 0) {
-      int64_t first = t.lo, last = m - 1;  // position m - 1 holds the key
+// The position (1-based) of the root of the subtree over lo..hi: the lower
+// middle, moved back to the first of a run of equal keys.
+int64_t RootOf(int64_t lo, int64_t hi) {
+  const std::size_t K = std::size_t(build.K);
+  int64_t m = (lo + hi) / 2;
+  if (m > lo) {
+    // A copy: with pages, the next fetch may take the slot of this one.
+    uint8_t key[kMaxKeyLength];
+    std::memcpy(key, Sorted(m - 1) + 5, K);
+    if (std::memcmp(Sorted(m - 2) + 5, key, K) == 0) {
+      // The keys are sorted, so the run's start is found by halving.
+      int64_t first = lo, last = m - 1;  // position m - 1 holds the key
       while (first < last) {
         int64_t mid = (first + last) / 2;
-        if (std::memcmp(Sorted(mid - 1) + 5, key, std::size_t(b.K)) == 0) {
+        if (std::memcmp(Sorted(mid - 1) + 5, key, K) == 0) {
           last = mid;
         } else {
           first = mid + 1;
         }
       }
       m = first;
-      record = GetLong(Sorted(m - 1));
     }
-    int32_t left = m - 1 < t.lo ? 0 : ++b.nextNodeNumber;
-    int32_t right = m + 1 > t.hi ? 0 : ++b.nextNodeNumber;
-    MakeNode(node, record, t.n, right, left, t.parent, key, b.K);
-    WriteNode(node, t.n);
+  }
+  return m;
+}
+
+// A subtree of the writer: positions lo..hi, its root at position m gets
+// node number n. Node numbers are handed out as the nodes are visited in
+// preorder, a visited node numbering its left and then its right child; so
+// when a node is visited, the numbers handed out are those of the nodes
+// visited before it (`before`) and of the nodes numbered but not yet visited,
+// itself included (`waiting`). From these two its children's numbers follow,
+// and every node can be written when it is numbered: in number order.
+struct Subtree {
+  int64_t lo, hi, m;
+  int32_t n;
+  int64_t before, waiting;
+};
+
+Subtree MakeSubtree(int64_t lo, int64_t hi, int32_t n, int64_t before, int64_t waiting) {
+  return Subtree{lo, hi, RootOf(lo, hi), n, before, waiting};
+}
+
+int32_t LeftNumber(const Subtree& t) {
+  return t.m > t.lo ? int32_t(t.before + t.waiting + 1) : 0;
+}
+int32_t RightNumber(const Subtree& t) {
+  return t.m < t.hi ? int32_t(t.before + t.waiting + 1 + (t.m > t.lo ? 1 : 0)) : 0;
+}
+
+void WriteRoot(const Subtree& t, int32_t parent, NodeBuffer& node) {
+  const uint8_t* e = Sorted(t.m - 1);
+  MakeNode(node, GetLong(e), t.n, RightNumber(t), LeftNumber(t), parent, e + 5, build.K);
+  WriteNode(node, t.n);
+}
+
+// Writes positions 1..N (sorted order) as the balanced tree. The nodes are
+// visited in the order of the recursive form (a node, its left subtree, its
+// right subtree), and each visit shows its node as that form does.
+void BuildTree() {
+  Build& b = build;
+  NodeBuffer node;
+  lastFetchedPage = -1;
+  b.blockFirst = 1;
+  b.blockFill = 0;
+  Subtree root = MakeSubtree(1, b.N, 1, 0, 1);
+  WriteRoot(root, 0, node);
+  std::vector<Subtree> pending{root};
+  while (!pending.empty()) {
+    Subtree t = pending.back();
+    pending.pop_back();
+    const int32_t left = LeftNumber(t), right = RightNumber(t);
+    Subtree l{}, r{};
+    if (left) {
+      l = MakeSubtree(t.lo, t.m - 1, left, t.before + 1, t.waiting + (right ? 1 : 0));
+      WriteRoot(l, t.n, node);
+    }
+    if (right) {
+      r = MakeSubtree(t.m + 1, t.hi, right, t.before + 1 + (t.m - t.lo), t.waiting);
+      WriteRoot(r, t.n, node);
+    }
     DataSpinnerStep();
     if (state.ShowIndexProgress) ProgressCount(t.n, 5);
     if (registry.ScaleStep) registry.ScaleStep();
-    pending.push_back(Task{m + 1, t.hi, right, t.n});
-    pending.push_back(Task{t.lo, m - 1, left, t.n});
+    if (right) pending.push_back(r);
+    if (left) pending.push_back(l);
   }
+  FlushNodes();
 }
 
 void PreviousLine() {
   platform::ConGotoXY(1, std::max(1, platform::ConWhereY() - 1));
+}
+
+// Where the keys can be taken straight from the stored records: the records
+// (nullptr when every record has to be loaded and its key function called),
+// the distance between two of them and the key's place in one.
+const uint8_t* StoredKeys(KeyPlace& place, std::size_t& stride) {
+  Build& b = build;
+  if (!registry.DataLayerPresent || !registry.data.StoredRecords) return nullptr;
+  KeyPlaceFunction find = nullptr;
+  for (const KeyPlaceEntry& e : state.keyPlaces) {
+    if (e.key == b.keyFunction) find = e.place;
+  }
+  if (!find || !find(place)) return nullptr;
+  if (!b.soundex && place.length != std::size_t(b.K)) return nullptr;
+  const uint8_t* stored = registry.data.StoredRecords(&stride);
+  if (!stored || place.offset + place.length > stride) return nullptr;
+  return stored;
+}
+
+// The key of record r, transformed, into the entry's key bytes; from the
+// stored record when there is one, else by loading it.
+void TakeKey(int32_t r, const uint8_t* stored, const KeyPlace& place, std::size_t stride,
+             uint8_t* out) {
+  Build& b = build;
+  std::string key;
+  if (stored) {
+    // What GO would show of the read: the busy indicator and the scale.
+    DataSpinnerStep();
+    if (registry.ScaleStep) registry.ScaleStep();
+    const uint8_t* text = stored + std::size_t(r - 1) * stride + place.offset;
+    if (!b.soundex) {
+      if (b.K > 0) std::memcpy(out, text, std::size_t(b.K));
+      if (b.descending) {
+        for (int i = 0; i < b.K; ++i) out[i] = uint8_t(255 - out[i]);
+      }
+      return;
+    }
+    key.assign(reinterpret_cast<const char*>(text), std::min<std::size_t>(place.length, 255));
+    key = SoundexCode(key);
+  } else {
+    DataGO(r);
+    key = b.keyFunction();
+    if (key.size() > 255) key.resize(255);
+    if (b.soundex) {
+      key = SoundexCode(key);
+    } else if (b.descending) {
+      key = ComplementKey(key);
+    }
+  }
+  if (int(key.size()) != b.K) {
+    Fail(216, KeyLengthText(b.K, key) + cp437("Datensatz ") + Decimal(r) + " " + b.fileName +
+                  " [Index_On]");
+  }
+  if (b.K > 0) std::memcpy(out, key.data(), std::size_t(b.K));
 }
 
 // Sorts all keys and writes the tree; returns the first and last record.
@@ -411,63 +530,71 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   if (perPage <= 0) Fail(217, cp437("Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"));
   const int64_t pages = (int64_t(b.N) + perPage - 1) / perPage;
   b.budgetSlots = int(slots);
-  if (!state.LimitSortMemory && pages > slots) {
-    // A slot for every page when they fit beside the node image and the
-    // reserve: the same sort, without paging.
-    const int64_t wanted = pages * pageSize + int64_t(b.N) * b.R + 2 * b.E + kReserve;
-    if (int64_t(platform::MaxAvail()) > wanted) slots = pages;
-  }
   b.S = int(slots);
   b.P = pageSize;
   b.Q = perPage;
+  // The node block: nodes leave in blocks of this many.
+  b.blockNodes = std::min<std::size_t>(std::size_t(b.N), kBlockBytes / std::size_t(b.R) + 1);
+  const std::size_t blockBytes = b.blockNodes * std::size_t(b.R);
 
+  if (!state.LimitSortMemory) {
+    // All entries in one block when it fits beside the node block and the
+    // reserve: the same sort, without pages.
+    const std::size_t wanted =
+        std::size_t(b.N) * std::size_t(b.E) + blockBytes + 2 * std::size_t(b.E) + kReserve;
+    if (platform::MaxAvail() > wanted) {
+      b.entriesSize = std::size_t(b.N) * std::size_t(b.E);
+      b.entries = static_cast<uint8_t*>(platform::GetMem(b.entriesSize));
+    }
+  }
   const std::string noMemory =
       cp437("Zu wenig Speicher zum Sortieren des Schlüssels: ") + b.fileName;
-  b.pivot = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
-  if (!b.pivot) Fail(217, noMemory);
-  b.spare = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
-  if (!b.spare) Fail(217, noMemory);
-  b.slot.assign(std::size_t(b.S), nullptr);
-  b.slotPage.assign(std::size_t(b.S), -1);
-  b.slotChanged.assign(std::size_t(b.S), false);
-  for (int s = 0; s < b.S; ++s) {
-    b.slot[s] = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.P)));
-    if (!b.slot[s]) Fail(217, noMemory);
-    b.slotPage[s] = s;
-    b.slotChanged[s] = false;
+  if (!b.entries) {
+    b.pivot = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
+    if (!b.pivot) Fail(217, noMemory);
+    b.spare = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
+    if (!b.spare) Fail(217, noMemory);
+    b.slot.assign(std::size_t(b.S), nullptr);
+    b.slotPage.assign(std::size_t(b.S), -1);
+    b.slotChanged.assign(std::size_t(b.S), false);
+    for (int s = 0; s < b.S; ++s) {
+      b.slot[s] = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.P)));
+      if (!b.slot[s]) Fail(217, noMemory);
+      b.slotPage[s] = s;
+      b.slotChanged[s] = false;
+    }
+    b.pageSlot.assign(std::size_t(std::max<int64_t>(pages, b.S)), -1);
+    for (int s = 0; s < b.S; ++s) b.pageSlot[std::size_t(s)] = s;
   }
-  b.pageSlot.assign(std::size_t(std::max<int64_t>(pages, b.S)), -1);
-  for (int s = 0; s < b.S; ++s) b.pageSlot[std::size_t(s)] = s;
   b.fillPage = b.fillPos = b.count = 0;
+  // The temporary file is made when the entries outgrow the budget's slots,
+  // also when they are all kept in memory (and then nothing is written to it).
+  const int64_t tempAt = pages > b.budgetSlots ? int64_t(b.budgetSlots) * b.Q : -1;
 
   const bool progress = state.ShowIndexProgress;
   if (progress) {
     platform::ConWrite("\r" + std::string(cp437("Schlüsselerstellung...")));
     platform::ConWriteLn();
   }
-  std::vector<uint8_t> entry(std::size_t(b.E));
+  KeyPlace place;
+  std::size_t stride = 0;
+  const uint8_t* stored = StoredKeys(place, stride);
+  std::vector<uint8_t> scratch(std::size_t(b.E));
   for (int32_t r = 1; r <= b.N; ++r) {
-    DataGO(r);
-    std::string key = b.keyFunction();
-    if (key.size() > 255) key.resize(255);
-    if (b.soundex) {
-      key = SoundexCode(key);
-    } else if (b.descending) {
-      key = ComplementKey(key);
+    uint8_t* entry = scratch.data();
+    if (b.entries) {
+      if (r - 1 == tempAt) CreateTemp();
+      entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
     }
-    if (int(key.size()) != b.K) {
-      Fail(216, KeyLengthText(b.K, key) + cp437("Datensatz ") + Decimal(r) + " " + b.fileName +
-                    " [Index_On]");
-    }
-    PutLong(entry.data(), r);
+    TakeKey(r, stored, place, stride, entry + 5);
+    PutLong(entry, r);
     entry[4] = uint8_t(b.K + 2);
-    if (b.K > 0) std::memcpy(entry.data() + 5, key.data(), std::size_t(b.K));
     entry[std::size_t(5 + b.K)] = uint8_t((r >> 8) & 0xFF);
     entry[std::size_t(6 + b.K)] = uint8_t(r & 0xFF);
-    AddSortEntry(entry.data());
+    if (!b.entries) AddSortEntry(entry);
     if (progress) ProgressCount(r, 0);
   }
-  for (int s = 0; s < b.S; ++s) b.slotChanged[s] = true;
+  for (int s = 0; s < int(b.slotChanged.size()); ++s) b.slotChanged[s] = true;
   if (progress) {
     platform::ConWrite("\r      ");
     PreviousLine();
@@ -475,25 +602,19 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     platform::ConWriteLn();
   }
 
-  QuickSort(b.N);
+  if (b.entries) {
+    SortEntries(b.entries, b.N, b.E, SortThreads(), &DataSpinnerStep);
+  } else {
+    QuickSort(b.N);
+  }
 
-  b.nextNodeNumber = 1;
   if (progress) {
     PreviousLine();
     platform::ConWrite("Erstelle Indexdatei...");
     platform::ConWriteLn();
   }
-  b.imageSize = std::size_t(b.N) * std::size_t(b.R);
-  b.image = static_cast<uint8_t*>(platform::GetMem(b.imageSize));
-  BuildTree(1, b.N, 1, 0);
-  if (b.image) {
-    int rc = platform::WriteAt(b.file, uint64_t(b.R), b.image, b.imageSize);
-    if (rc != 0) {
-      Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName + ". [Index_On]");
-    }
-    platform::FreeMem(b.image, b.imageSize);
-    b.image = nullptr;
-  }
+  b.block = static_cast<uint8_t*>(platform::GetMem(blockBytes));
+  BuildTree();
   if (progress) platform::ConWriteLn();
   // The leftmost node holds the first sorted entry, the rightmost the last.
   first = GetLong(Sorted(0));
@@ -642,6 +763,15 @@ void Index_On(KeyFunction keyFunction, const std::string& fileName) {
 
 void ShowIndexProgress() {
   state.ShowIndexProgress = true;
+}
+
+void SetKeyPlace(KeyFunction key, KeyPlaceFunction place) {
+  for (KeyPlaceEntry& e : state.keyPlaces) {
+    if (e.key == key || !e.key) {
+      e = KeyPlaceEntry{key, place};
+      return;
+    }
+  }
 }
 
 }  // namespace idx

@@ -37,6 +37,21 @@ extern const char* const kTempSortFileName;  // "843~~567.$$$", in the current d
 // work area's record buffer.
 using KeyFunction = std::string (*)();
 
+// Where a key function's text lies in the stored record of the current work
+// area, when it is one stretch of it: offset and length in bytes. The place
+// function answers false when it cannot say (another buffer, another field
+// layout); the build then loads every record and calls the key function.
+struct KeyPlace {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+using KeyPlaceFunction = bool (*)(KeyPlace& place);
+struct KeyPlaceEntry {
+  KeyFunction key = nullptr;
+  KeyPlaceFunction place = nullptr;
+};
+inline constexpr int kKeyPlaces = 8;
+
 // One open index (work area, order).
 struct IndexControl {
   platform::File file;    // R-byte records
@@ -79,6 +94,11 @@ struct IndexState {
   // free memory holds all pages, each gets a slot and the same sort runs
   // without paging; the index file is the same either way.
   bool LimitSortMemory = false;
+  // Threads of the in-memory sort: 0, as many as the machine has cores (at
+  // most 16); 1, the calling thread alone. The permutation is the same.
+  int SortThreads = 0;
+  // Where the registered key functions find their text in the stored record.
+  KeyPlaceEntry keyPlaces[kKeyPlaces];
   int operationDepth = 0;  // nesting of public operations (the recovery point)
   uint64_t nodeLoads = 0;  // LoadNode calls (a damaged tree must stay bounded)
   uint64_t nodeReads = 0;  // nodes read from a file
@@ -130,5 +150,8 @@ void SaveKeys();
 void Index_On(KeyFunction keyFunction, const std::string& fileName);
 void MakeIndex(KeyFunction keyFunction, const std::string& fileName);
 void ShowIndexProgress();  // switches the progress lines on
+// Lets the build take the keys of `key` straight from the stored records
+// (the data-file layer's StoredRecords) where `place` finds them.
+void SetKeyPlace(KeyFunction key, KeyPlaceFunction place);
 
 }  // namespace idx

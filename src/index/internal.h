@@ -82,6 +82,13 @@ int32_t LastOf(const Ix& ix);
 int32_t NextOf(const Ix& ix);
 int32_t PrevOf(const Ix& ix);
 
+// Sorts count entries of entrySize bytes, one after the other at base, by
+// their sort key (from byte 5 to the end of the entry) with the partition
+// steps of the paged sort, on up to `threads` threads; step runs on the
+// calling thread once for every partition step.
+void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)());
+int SortThreads();  // state.SortThreads, or the machine's cores
+
 // Closes and erases a build in progress (exit handler and failed builds).
 void AbandonBuild();
 

@@ -3,6 +3,7 @@
 // the progress-scale step and flag that the data-file and index layers call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,10 @@ struct DataHooks {
   std::string (*DbfName)() = nullptr;
   bool (*RecordVisible)() = nullptr;
   void (*SpinnerStep)() = nullptr;
+  // The stored bytes of the current work area's records 1..RecCount, one
+  // after the other (record n at (n - 1) * recordLength), when the file is
+  // mapped that far; nullptr otherwise. Reading them moves nothing.
+  const uint8_t* (*StoredRecords)(std::size_t* recordLength) = nullptr;
 };
 
 struct Registry {
