@@ -1,0 +1,288 @@
+// The index files that the build writes for the application's CAS keys,
+// compared byte for byte with a plain reference kept here: every key read
+// from the data file's bytes, the paged build's quicksort over a vector, and
+// the tree written recursively, node by node, as the index format describes
+// it. On names in CAS order and shuffled, with many equal keys and more than
+// 65,536 records (so that equal keys also have equal sort keys), with the
+// keys taken from the mapped records or loaded record by record, sorted in
+// memory on one thread or several, or in pages through the temporary file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/records.h"
+#include "app/startup.h"
+#include "dbf/dbf.h"
+#include "dbf/dbf_fixture.h"
+#include "index/index.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+
+namespace {
+
+using std::string;
+
+constexpr int kNames = 70000;
+constexpr int kSubstances = 9000;
+
+// --- The reference build.
+
+void PutLong(string& bytes, std::size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + std::size_t(i)] = char((uint32_t(value) >> (8 * i)) & 0xFF);
+}
+
+struct Sorted {
+  int32_t record;
+  string key;   // as stored
+  string sort;  // key and the low 16 bits of the record number, high byte first
+};
+
+void ReferenceQuicksort(std::vector<Sorted>& e) {
+  auto less = [](const Sorted& a, const Sorted& b) {
+    return std::memcmp(a.sort.data(), b.sort.data(), a.sort.size()) < 0;
+  };
+  std::vector<std::pair<int64_t, int64_t>> stack{{0, int64_t(e.size()) - 1}};
+  while (!stack.empty()) {
+    auto [lo, hi] = stack.back();
+    stack.pop_back();
+    while (lo < hi) {
+      int64_t i = lo, j = hi;
+      const Sorted pivot = e[std::size_t((lo + hi) / 2)];
+      do {
+        while (less(e[std::size_t(i)], pivot)) ++i;
+        while (less(pivot, e[std::size_t(j)])) --j;
+        if (i <= j) {
+          if (i != j) std::swap(e[std::size_t(i)], e[std::size_t(j)]);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - lo < hi - i) {
+        if (i < hi) stack.push_back({i, hi});
+        hi = j;
+      } else {
+        if (lo < j) stack.push_back({lo, j});
+        lo = i;
+      }
+    }
+  }
+}
+
+struct Tree {
+  const std::vector<Sorted>& e;
+  int K;
+  string& file;
+  int32_t next = 1;
+
+  // Positions lo..hi (1-based) as the subtree whose root is node n.
+  void Write(int64_t lo, int64_t hi, int32_t n, int32_t parent) {
+    if (lo > hi) return;
+    int64_t m = (lo + hi) / 2;
+    while (m > lo && e[std::size_t(m - 2)].key == e[std::size_t(m - 1)].key) --m;
+    int32_t left = m - 1 < lo ? 0 : ++next;
+    int32_t right = m + 1 > hi ? 0 : ++next;
+    const std::size_t at = std::size_t(n) * std::size_t(K + 21);
+    PutLong(file, at, e[std::size_t(m - 1)].record);
+    PutLong(file, at + 4, n);
+    PutLong(file, at + 8, right);
+    PutLong(file, at + 12, left);
+    PutLong(file, at + 16, parent);
+    file[at + 20] = char(K);
+    file.replace(at + 21, std::size_t(K), e[std::size_t(m - 1)].key);
+    Write(lo, m - 1, left, n);
+    Write(m + 1, hi, right, n);
+  }
+};
+
+int32_t Link(const string& file, int K, int32_t node, int offset) {
+  int32_t v = 0;
+  std::memcpy(&v, file.data() + std::size_t(node) * std::size_t(K + 21) + std::size_t(offset), 4);
+  return v;
+}
+
+// The index file of keys (record r has keys[r - 1], already transformed).
+string ReferenceIndex(const std::vector<string>& keys) {
+  const int K = int(keys[0].size());
+  const int32_t N = int32_t(keys.size());
+  std::vector<Sorted> e;
+  for (int32_t r = 1; r <= N; ++r) {
+    string sort = keys[std::size_t(r - 1)];
+    sort += char((r >> 8) & 0xFF);
+    sort += char(r & 0xFF);
+    e.push_back(Sorted{r, keys[std::size_t(r - 1)], sort});
+  }
+  ReferenceQuicksort(e);
+  string file(std::size_t(N + 1) * std::size_t(K + 21), '\0');
+  Tree tree{e, K, file};
+  tree.Write(1, N, 1, 0);
+  int32_t first = 1, last = 1;
+  while (Link(file, K, first, 12) != 0) first = Link(file, K, first, 12);
+  while (Link(file, K, last, 8) != 0) last = Link(file, K, last, 8);
+  file[0] = '\x31';
+  file[1] = '\x54';
+  PutLong(file, 2, Link(file, K, first, 0));
+  PutLong(file, 6, Link(file, K, last, 0));
+  file[10] = char(K);
+  PutLong(file, 13, N);
+  return file;
+}
+
+// --- The databases.
+
+string CasNumber(int substance) {
+  string first = std::to_string(50 + substance * 37);
+  string cas = string(6 - first.size(), ' ') + first + "-" + std::to_string(10 + substance % 90) +
+               "-" + std::to_string(substance % 10);
+  return cas;
+}
+
+// Names of kSubstances substances, unevenly many per substance (some have
+// hundreds), in CAS order or shuffled.
+std::vector<dbf_fixture::Row> Names(bool shuffled) {
+  std::vector<dbf_fixture::Row> rows;
+  uint32_t x = 7;
+  for (int i = 0; i < kNames; ++i) {
+    x = x * 1103515245u + 12345u;
+    int substance = int((x >> 8) % 64 == 0 ? (x >> 16) % 20 : (x >> 8) % kSubstances);
+    rows.push_back({{CasNumber(substance), "Name " + std::to_string(i)}});
+  }
+  if (shuffled) {
+    for (std::size_t i = rows.size() - 1; i > 0; --i) {
+      x = x * 1103515245u + 12345u;
+      std::swap(rows[i], rows[(x >> 4) % (i + 1)]);
+    }
+  } else {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const dbf_fixture::Row& a, const dbf_fixture::Row& b) {
+                       return a.values[0] < b.values[0];
+                     });
+  }
+  return rows;
+}
+
+// The CAS field of every record as the file holds it.
+std::vector<string> StoredKeys(const string& dbf) {
+  const std::size_t header = 32 + 2 * 32 + 1, length = 1 + 11 + 60;
+  std::vector<string> keys;
+  for (int r = 0; r < kNames; ++r)
+    keys.push_back(dbf.substr(header + std::size_t(r) * length + 1, 11));
+  return keys;
+}
+
+// --- The builds.
+
+int goCalls = 0;
+void (*realGO)(int32_t) = nullptr;
+void CountingGO(int32_t n) {
+  ++goCalls;
+  realGO(n);
+}
+
+enum class Sort { OneThread, Threads, ShortMemory, Paged };
+
+struct Case {
+  const char* name;
+  bool shuffled;
+  Sort sort;
+  bool keyPlaces;  // the keys come from the mapped records
+  const char* options;
+};
+
+class IndexBuildIdentity : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dbf_fixture::EnterDir(dir, savedCwd).empty());
+    platform::SetHaltThrows(true);
+    platform::ClearExitHandlers();
+    platform::StartConsole(platform::kTestConsole);
+    platform::FlushKeys();
+    app::StartLayers();
+    app::StartState();
+    app::StartSubstanceData();
+  }
+  void TearDown() override {
+    dbf::CloseDatabases();
+    idx::state.LimitSortMemory = false;
+    idx::state.SortThreads = 0;
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+    platform::ClearExitHandlers();
+    ASSERT_EQ(::chdir(savedCwd), 0);
+  }
+
+  dbf_fixture::ScratchDir dir;
+  char savedCwd[4096] = {};
+};
+
+TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
+  const Case& c = GetParam();
+  const string dbf =
+      dbf_fixture::DbfImage({{"CASNR", 'C', 11, 0}, {"NAME", 'C', 60, 0}}, Names(c.shuffled));
+  dbf_fixture::WriteBytes(dir.File("CHTR.DBF"), dbf);
+  const bool descending = string(c.options) == " DESCENDING";
+  std::vector<string> keys = StoredKeys(dbf);
+  if (descending) {
+    for (string& k : keys) k = idx::ComplementKey(k);
+  }
+  const string expected = ReferenceIndex(keys);
+
+  if (c.keyPlaces) app::RegisterKeyPlaces();
+  dbf::Select(2);
+  dbf::USE("CHTR.DBF", app::data.chtr.bytes, app::ChtrRecord::kSize);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  idx::state.SortThreads = c.sort == Sort::OneThread ? 1 : 4;
+  idx::state.LimitSortMemory = c.sort == Sort::Paged;
+  if (c.sort == Sort::ShortMemory) {
+    // Room for the budget's pages, not for all entries in one block.
+    platform::SetMemoryLimit(platform::kDefaultMemoryLimit - platform::MaxAvail() + 800000);
+  }
+  realGO = runtime::registry.data.GO;
+  runtime::registry.data.GO = CountingGO;
+  goCalls = 0;
+  idx::MakeIndex(app::ChtrKey, string("TEST") + c.options);
+  runtime::registry.data.GO = realGO;
+  platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
+  if (c.keyPlaces) {
+    EXPECT_LE(goCalls, 1) << "the keys were not taken from the stored records";
+  } else {
+    EXPECT_GE(goCalls, kNames);
+  }
+  EXPECT_EQ(dbf::RecNo(), 1);
+
+  const string built = dbf_fixture::ReadBytes(dir.File("TEST.IND"));
+  ASSERT_EQ(built.size(), expected.size());
+  if (built != expected) {
+    std::size_t at = 0;
+    while (built[at] == expected[at]) ++at;
+    ADD_FAILURE() << "first difference in node " << at / 32 << ", byte " << at % 32;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, IndexBuildIdentity,
+    ::testing::Values(Case{"InOrderOneThread", false, Sort::OneThread, true, ""},
+                      Case{"InOrderThreads", false, Sort::Threads, true, ""},
+                      Case{"InOrderPaged", false, Sort::Paged, true, ""},
+                      Case{"InOrderDescending", false, Sort::Threads, true, " DESCENDING"},
+                      Case{"ShuffledOneThread", true, Sort::OneThread, true, ""},
+                      Case{"ShuffledThreads", true, Sort::Threads, true, ""},
+                      Case{"ShuffledShortMemory", true, Sort::ShortMemory, true, ""},
+                      Case{"ShuffledPaged", true, Sort::Paged, true, ""},
+                      Case{"ShuffledDescendingPaged", true, Sort::Paged, true, " DESCENDING"},
+                      Case{"ShuffledRecordByRecord", true, Sort::Threads, false, ""},
+                      Case{"InOrderRecordByRecordPaged", false, Sort::Paged, false, ""}),
+    [](const ::testing::TestParamInfo<Case>& info) { return string(info.param.name); });
+
+}  // namespace
