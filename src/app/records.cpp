@@ -85,6 +85,7 @@ namespace {
 // The CAS number of a typed buffer is its first field, a text field, when
 // the data-file layer filled the buffer from a file whose first field is
 // one: then its characters are the stored ones of that field.
+static_assert(ChstRecord::kCasNr.offset == 1 && ChtrRecord::kCasNr.offset == 1);
 bool CasPlace(const uint8_t* buffer, idx::KeyPlace& place) {
   const dbf::WorkArea* area = dbf::CurrentWorkArea();
   if (!area || area->RecordBuffer != buffer || area->FieldCount < 1) return false;
