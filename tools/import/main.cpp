@@ -1,23 +1,18 @@
-// vorelis-import [--dir DIR] SUBSTANCES.csv NAMES.csv
-#include <getopt.h>
-
-#include <cerrno>
+// vorelis-import [--dir DIR] [--quiet] SUBSTANCES.csv NAMES.csv
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "import.h"
 #include "platform/system.h"
+#include "progress.h"
 
 namespace {
 
 constexpr const char* kProgram = "vorelis-import";
-constexpr int kExitBadInput = 1, kExitUsage = 2;
-constexpr std::size_t kMaxProblemsShown = 50;
+constexpr int kExitBadInput = 1;
 
 void Usage() {
   std::printf(
@@ -26,6 +21,7 @@ void Usage() {
       "\n"
       "  -d, --dir=DIR  write the database into DIR (created if missing;\n"
       "                 default: the current directory)\n"
+      "  -q, --quiet    show no progress on a terminal\n"
       "      --help     display this help and exit\n"
       "      --version  output version information and exit\n"
       "\n"
@@ -37,7 +33,7 @@ void Usage() {
       "CAS numbers are written like 64-17-5, formulas like C2 H6 O (Hill order,\n"
       "single blanks), molar masses like 46.07.\n"
       "\n"
-      "Every row is checked before anything is written; on bad input the errors are\n"
+      "Every row is checked before anything is written; on bad input every error is\n"
       "listed with file name and line and the directory is left as it was. Index\n"
       "files of an earlier database (CHST.IND, CHTR.IND) are removed, so that\n"
       "VORELIS builds them anew at its next start.\n"
@@ -47,25 +43,50 @@ void Usage() {
       kProgram);
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
-               kProgram);
-  return kExitUsage;
+void Show(const importer::Problem& p, dbtools::Progress& progress) {
+  dbtools::EndProgress(progress);
+  if (p.line > 0)
+    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, p.file.c_str(), p.line, p.message.c_str());
+  else
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, p.file.c_str(), p.message.c_str());
 }
 
-bool ReadFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
+// Reads one table row by row into the builder; false when the file cannot
+// be opened or read.
+bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress& progress) {
+  dbtools::CsvReader reader;
+  std::string error;
+  if (!dbtools::OpenCsv(reader, path, error)) {
+    dbtools::EndProgress(progress);
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
+  dbtools::CsvRow row;
+  int line = 0;
+  std::string message;
+  unsigned long long seen = reader.bytes_read;
+  for (dbtools::CsvStep step;
+       (step = dbtools::NextCsvRow(reader, row, line, message)) != dbtools::CsvStep::kEnd;) {
+    if (step == dbtools::CsvStep::kRow)
+      importer::AddRow(b, row);
+    else
+      importer::AddProblem(b, line, message);
+    dbtools::ProgressStep(progress);
+    // New input is also a moment to look at the clock: a slow source gives
+    // few rows per second.
+    if (reader.bytes_read != seen) {
+      seen = reader.bytes_read;
+      dbtools::ProgressTick(progress);
+    }
+  }
+  dbtools::CloseCsv(reader);
+  if (!reader.read_error.empty()) {
+    dbtools::EndProgress(progress);
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, path.c_str(),
+                 reader.read_error.c_str());
     return false;
   }
-  text = s.str();
+  importer::EndTable(b);
   return true;
 }
 
@@ -73,84 +94,65 @@ bool ReadFile(const std::string& path, std::string& text, std::string& error) {
 
 int main(int argc, char** argv) {
   std::string dir = ".";
-  enum { kHelp = 256, kVersion };
-  const option longopts[] = {{"dir", required_argument, nullptr, 'd'},
-                             {"help", no_argument, nullptr, kHelp},
-                             {"version", no_argument, nullptr, kVersion},
-                             {nullptr, 0, nullptr, 0}};
-  opterr = 0;  // the messages below name the program, not the path it was started by
-  for (int c; (c = getopt_long(argc, argv, ":d:", longopts, nullptr)) != -1;) {
-    std::string given = argv[optind - 1];
-    bool long_option = given.rfind("--", 0) == 0;
-    switch (c) {
-      case 'd':
-        dir = optarg;
-        break;
-      case kHelp:
-        Usage();
-        return 0;
-      case kVersion:
-        std::printf("%s (VORELIS) %s\n", kProgram, VORELIS_VERSION);
-        return 0;
-      case ':':
-        return UsageError("option '" + (long_option ? given : std::string("-") + char(optopt)) +
-                          "' requires an argument");
-      default:
-        if (!long_option)
-          return UsageError(std::string("invalid option -- '") + char(optopt) + "'");
-        if (optopt != 0)  // a known long option given an argument it does not take
-          return UsageError("option '" + given.substr(0, given.find('=')) +
-                            "' doesn't allow an argument");
-        return UsageError("unrecognized option '" + given + "'");
-    }
-  }
-  std::vector<std::string> files(argv + optind, argv + argc);
-  if (files.size() < 2) return UsageError(files.empty() ? "missing operands" : "missing NAMES.csv");
-  if (files.size() > 2) return UsageError("extra operand '" + files[2] + "'");
-  if (dir.empty()) return UsageError("the directory name is empty");
+  dbtools::CommandLine line;
+  if (int status = dbtools::ParseCommandLine(argc, argv, kProgram, Usage,
+                                             {{'d', "dir", &dir, nullptr}}, line);
+      status >= 0)
+    return status;
+  const std::vector<std::string>& files = line.operands;
+  if (files.size() < 2)
+    return dbtools::UsageError(kProgram, files.empty() ? "missing operands" : "missing NAMES.csv");
+  if (files.size() > 2) return dbtools::UsageError(kProgram, "extra operand '" + files[2] + "'");
+  if (dir.empty()) return dbtools::UsageError(kProgram, "the directory name is empty");
 
-  std::vector<importer::Problem> problems;
-  std::vector<importer::CsvRow> rows[2];
-  for (int k = 0; k < 2; ++k) {
-    std::string text, error;
-    if (!ReadFile(files[k], text, error)) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      return kExitBadInput;
-    }
-    importer::Problem p{files[k], 0, {}};
-    if (!importer::ParseCsv(text, rows[k], p)) problems.push_back(p);
-  }
-  importer::Database db;
-  if (problems.empty())
-    db = importer::BuildDatabase(files[0], rows[0], files[1], rows[1], problems);
-  if (!problems.empty()) {
-    for (std::size_t k = 0; k < problems.size() && k < kMaxProblemsShown; ++k) {
-      const auto& p = problems[k];
-      if (p.line > 0)
-        std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, p.file.c_str(), p.line,
-                     p.message.c_str());
-      else
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, p.file.c_str(), p.message.c_str());
-    }
-    if (problems.size() > kMaxProblemsShown)
-      std::fprintf(stderr, "%s: ... and %zu more errors\n", kProgram,
-                   problems.size() - kMaxProblemsShown);
-    std::fprintf(stderr, "%s: nothing written\n", kProgram);
+  dbtools::Progress progress;
+  dbtools::StartProgress(progress, kProgram, line.quiet);
+  dbtools::ProgressStage(progress, "rows read");
+  unsigned long long problems = 0;
+  importer::Builder b;
+  importer::StartBuilder(b, files[0], files[1], [&](const importer::Problem& p) {
+    ++problems;
+    Show(p, progress);
+  });
+  for (const std::string& file : files)
+    if (!ReadTable(file, b, progress)) return kExitBadInput;
+  if (problems > 0) {
+    dbtools::EndProgress(progress);
+    std::fprintf(stderr, "%s: %llu error%s, nothing written\n", kProgram, problems,
+                 problems == 1 ? "" : "s");
     return kExitBadInput;
   }
 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir)) {
+    dbtools::EndProgress(progress);
     std::fprintf(stderr, "%s: %s is not a directory%s%s\n", kProgram, dir.c_str(), ec ? ": " : "",
                  ec ? ec.message().c_str() : "");
     return kExitBadInput;
   }
   platform::Date today = platform::Today();
-  importer::Date date{today.year, today.month, today.day};
+  const importer::Date date{today.year, today.month, today.day};
+  dbtools::ProgressStage(progress, "records written");
+  // The records are counted as they go out, in the pieces the writer hands on.
+  auto counted = [&](const importer::Sink& sink, std::size_t record_length) {
+    return [&sink, &progress, record_length](std::string_view piece) {
+      dbtools::ProgressStep(progress, piece.size() / record_length);
+      return sink(piece);
+    };
+  };
   std::string error;
-  if (!importer::ReplaceDatabase(dir, importer::ChstFile(db, date), importer::ChtrFile(db, date),
-                                 error)) {
+  bool ok = importer::ReplaceDatabase(
+      dir,
+      [&](const importer::Sink& sink) {
+        return importer::WriteChst(b.db, date, counted(sink, importer::kChstRecordLength));
+      },
+      [&](const importer::Sink& sink) {
+        return importer::WriteChtr(b.db, date, counted(sink, importer::kChtrRecordLength));
+      },
+      error);
+  dbtools::EndProgress(progress);
+  if (!ok) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kExitBadInput;
   }

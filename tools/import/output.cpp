@@ -1,13 +1,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <string_view>
 
 #include "import.h"
@@ -16,53 +16,37 @@ namespace importer {
 
 namespace {
 
-using app::FieldLayout;
+constexpr std::string_view kTempPrefix = ".vorelis-import-";
+constexpr std::size_t kWriteBuffer = 1 << 20;
 
-void Put16(std::string& s, std::size_t at, unsigned v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-// The file header of a layout. The program addresses the fields by position
-// and type only; the names are for other dBASE readers.
-std::string Header(std::span<const FieldLayout> fields, std::size_t records, Date date) {
-  const unsigned record_length = static_cast<unsigned>(app::FileRecordLength(fields));
-  const unsigned header_length = static_cast<unsigned>(app::FileHeaderLength(fields));
-  std::string h(header_length, '\0');
-  h[0] = 0x03;  // dBASE III, no memo file
-  h[1] = static_cast<char>(date.year - 1900);
-  h[2] = static_cast<char>(date.month);
-  h[3] = static_cast<char>(date.day);
-  for (int k = 0; k < 4; ++k) h[4 + k] = static_cast<char>((records >> (8 * k)) & 0xFF);
-  Put16(h, 8, header_length);
-  Put16(h, 10, record_length);
-  h[29] = 0x01;  // language driver: code page 437, for readers that look at it
-  for (std::size_t k = 0; k < fields.size(); ++k) {
-    std::size_t at = 32 + 32 * k;
-    std::memcpy(&h[at], fields[k].name, std::strlen(fields[k].name));
-    h[at + 11] = fields[k].type;
-    h[at + 16] = static_cast<char>(fields[k].width);
-    h[at + 17] = static_cast<char>(fields[k].decimals);
+template <typename Records>
+bool WriteRecords(const Records& records, std::span<const app::FieldLayout> layout, Date date,
+                  const Sink& sink) {
+  std::string out = dbtools::DbfHeaderBytes(layout, records.size(), date);
+  out.reserve(kWriteBuffer + 512);
+  for (const auto& r : records) {
+    out.append(r.bytes.data(), r.bytes.size());
+    if (out.size() >= kWriteBuffer) {
+      if (!sink(out)) return false;
+      out.clear();
+    }
   }
-  h[header_length - 1] = 0x0D;
-  return h;
+  out += '\x1A';  // end-of-file mark
+  return sink(out);
 }
 
-void Text(std::string& out, const std::string& value, int width) {
-  out += value;
-  out.append(width - value.size(), ' ');
-}
-
-std::string Mass(const Substance& s) {
-  if (!s.has_mass) return std::string(kMassWidth, ' ');
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*lld.%03lld", kMassWidth - 1 - kMassDecimals,
-                s.mass_thousandths / 1000, s.mass_thousandths % 1000);
-  return buf;
+std::string Collect(const std::function<bool(const Sink&)>& write) {
+  std::string bytes;
+  write([&](std::string_view piece) {
+    bytes.append(piece);
+    return true;
+  });
+  return bytes;
 }
 
 // Temporary files of the running import, removed when a signal ends it.
 char g_temp[2][4096];
+int g_temp_fd[2] = {-1, -1};  // open, and locked, until the renames are done
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveTemporaries(int sig) {
@@ -72,49 +56,86 @@ void RemoveTemporaries(int sig) {
   raise(sig);
 }
 
-bool WriteTemp(const std::string& dir, const std::string& bytes, int slot, std::string& error) {
-  std::string pattern = dir + "/.vorelis-import-XXXXXX";
+// Removes the temporary files of imports into dir that were killed before
+// they could remove them. Each running import holds a lock on its own, so a
+// file whose lock can be had belongs to no running import.
+void RemoveLeftovers(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> candidates;
+  while (dirent* e = readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (entry.size() == kTempPrefix.size() + 6 &&
+        entry.substr(0, kTempPrefix.size()) == kTempPrefix)
+      candidates.emplace_back(entry);
+  }
+  closedir(d);
+  for (const std::string& name : candidates) {
+    std::string path = dir + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
+    close(fd);
+  }
+}
+
+// Creates a temporary file in dir and locks it; fd stays open for writing.
+int CreateTemp(const std::string& dir, int slot, std::string& error) {
+  std::string pattern = dir + "/" + std::string(kTempPrefix) + "XXXXXX";
   if (pattern.size() >= sizeof g_temp[slot]) {
     error = "directory name too long: " + dir;
-    return false;
+    return -1;
   }
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot create a file in " + dir + ": " + std::strerror(errno);
-    return false;
+  for (;;) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+      error = "cannot create a file in " + dir + ": " + std::strerror(errno);
+      return -1;
+    }
+    std::memcpy(g_temp[slot], name.data(), name.size());
+    flock(fd, LOCK_EX);
+    // Another import may have taken the new file for a leftover and removed
+    // it before the lock was had; then the name is made anew.
+    struct stat mine {
+    }, named{};
+    if (fstat(fd, &mine) == 0 && lstat(name.data(), &named) == 0 && mine.st_ino == named.st_ino &&
+        mine.st_dev == named.st_dev)
+      return fd;
+    close(fd);
   }
-  std::memcpy(g_temp[slot], name.data(), name.size());
+}
+
+bool WriteTemp(const std::string& dir, const FileWriter& write, int slot, std::string& error) {
+  int fd = CreateTemp(dir, slot, error);
+  if (fd < 0) return false;
   mode_t mask = umask(0);
   umask(mask);
   bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
   int saved = errno;
-  if (close(fd) != 0 && ok) {
+  ok = ok && write([&](std::string_view bytes) {
+         std::size_t done = 0;
+         while (done < bytes.size()) {
+           ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+           if (n < 0 && errno == EINTR) continue;
+           if (n <= 0) {
+             saved = n < 0 ? errno : ENOSPC;
+             return false;
+           }
+           done += static_cast<std::size_t>(n);
+         }
+         return true;
+       });
+  if (ok && fsync(fd) != 0) {
     ok = false;
     saved = errno;
   }
+  g_temp_fd[slot] = fd;
   if (!ok) error = "cannot write " + std::string(g_temp[slot]) + ": " + std::strerror(saved);
   return ok;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[k]) != up(b[k])) return false;
-  }
-  return true;
 }
 
 // Removes the files of dir whose names equal name ignoring case; with
@@ -129,7 +150,7 @@ bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exac
   std::vector<std::string> doomed;
   while (dirent* e = readdir(d)) {
     std::string_view entry = e->d_name;
-    if (SameNameIgnoringCase(entry, name) && !(keep_exact && entry == name))
+    if (dbtools::SameNameIgnoringCase(entry, name) && !(keep_exact && entry == name))
       doomed.emplace_back(entry);
   }
   closedir(d);
@@ -145,36 +166,30 @@ bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exac
 
 }  // namespace
 
+bool WriteChst(const Database& db, Date date, const Sink& sink) {
+  return WriteRecords(db.substances, app::kChstLayout, date, sink);
+}
+
+bool WriteChtr(const Database& db, Date date, const Sink& sink) {
+  return WriteRecords(db.names, app::kChtrLayout, date, sink);
+}
+
 std::string ChstFile(const Database& db, Date date) {
-  std::string out = Header(app::kChstLayout, db.substances.size(), date);
-  for (const Substance& s : db.substances) {
-    out += ' ';
-    Text(out, s.cas, kCasWidth);
-    Text(out, s.formula, kFormulaWidth);
-    out += Mass(s);
-    Text(out, s.melting, kMeltingWidth);
-    Text(out, s.boiling, kBoilingWidth);
-    Text(out, s.density, kDensityWidth);
-    Text(out, s.vapour, kVapourWidth);
-    Text(out, s.odour, kOdourWidth);
-    Text(out, s.remark, kRemarkWidth);
-  }
-  out += '\x1A';  // end-of-file mark
-  return out;
+  return Collect([&](const Sink& sink) { return WriteChst(db, date, sink); });
 }
 
 std::string ChtrFile(const Database& db, Date date) {
-  std::string out = Header(app::kChtrLayout, db.names.size(), date);
-  for (const Name& n : db.names) {
-    out += ' ';
-    Text(out, n.cas, kCasWidth);
-    Text(out, n.name, kNameWidth);
-  }
-  out += '\x1A';
-  return out;
+  return Collect([&](const Sink& sink) { return WriteChtr(db, date, sink); });
 }
 
 bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std::string& chtr,
+                     std::string& error) {
+  return ReplaceDatabase(
+      dir, [&](const Sink& sink) { return sink(chst); },
+      [&](const Sink& sink) { return sink(chtr); }, error);
+}
+
+bool ReplaceDatabase(const std::string& dir, const FileWriter& chst, const FileWriter& chtr,
                      std::string& error) {
   struct sigaction sa {};
   sa.sa_handler = RemoveTemporaries;
@@ -184,11 +199,14 @@ bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std:
   // end the process.
   signal(SIGXFSZ, SIG_IGN);
   auto drop_temporaries = [] {
-    for (auto& t : g_temp) {
-      if (t[0]) unlink(t);
-      t[0] = '\0';
+    for (int slot = 0; slot < 2; ++slot) {
+      if (g_temp[slot][0]) unlink(g_temp[slot]);
+      g_temp[slot][0] = '\0';
+      if (g_temp_fd[slot] >= 0) close(g_temp_fd[slot]);
+      g_temp_fd[slot] = -1;
     }
   };
+  RemoveLeftovers(dir);
   if (!WriteTemp(dir, chst, 0, error) || !WriteTemp(dir, chtr, 1, error)) {
     drop_temporaries();
     return false;
@@ -222,6 +240,7 @@ bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std:
     }
     g_temp[slot][0] = '\0';
   }
+  drop_temporaries();
   // Data files of an earlier database spelled in another case would be found
   // by a case-insensitive open; remove them so that only the new ones remain.
   if (!RemoveAnyCase(dir, "CHST.DBF", true, error) || !RemoveAnyCase(dir, "CHTR.DBF", true, error))

@@ -1,40 +1,19 @@
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <map>
-#include <string_view>
+#include <cstring>
 
 #include "import.h"
-#include "platform/cp437.h"
+#include "text.h"
 
 namespace importer {
 
-const std::vector<std::string> kSubstanceColumns = {
-    "cas",     "formula",         "molar_mass",      "melting_point", "boiling_point",
-    "density", "vapour_pressure", "odour_threshold", "remark"};
-const std::vector<std::string> kNameColumns = {"cas", "name"};
-
 namespace {
 
-constexpr std::array<std::string_view, 118> kElements = {
-    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
-    "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn",
-    "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru", "Rh",
-    "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd",
-    "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",  "Re",
-    "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
-    "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf", "Db",
-    "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og"};
+using dbtools::ShowUtf8;
+using dbtools::Trim;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  std::size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
 }
 
 std::string Lower(std::string s) {
@@ -43,50 +22,19 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// UTF-8 field text to CP437. Line breaks inside a quoted field become one
-// blank, so that a long remark may be wrapped in the CSV file.
-bool ToCp437(const std::string& utf8, std::string& out, std::string& why) {
-  out.clear();
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    std::size_t start = i;
-    char32_t cp = platform::DecodeUtf8(utf8, i);
-    if (cp == platform::kInvalidUtf8) {
-      why = "the text is not valid UTF-8";
-      return false;
-    }
-    if (cp == '\n') {
-      out += ' ';
-      continue;
-    }
-    if (cp < 0x20 || cp == 0x7F) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "control character U+%04X is not allowed in a field",
-                    static_cast<unsigned>(cp));
-      why = buf;
-      return false;
-    }
-    int code = platform::UnicodeToCp437(cp);
-    if (code < 0) {
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "character '%s' (U+%04X) has no code-page-437 form",
-                    utf8.substr(start, i - start).c_str(), static_cast<unsigned>(cp));
-      why = buf;
-      return false;
-    }
-    out += static_cast<char>(code);
-  }
-  return true;
+std::size_t FieldCount(const CsvRow& row) {
+  return std::max(row.field_count, row.fields.size());
 }
 
 // Molar mass as "46.07" or "46,07": thousandths, rounded half up.
 bool ParseMass(const std::string& text, long long& thousandths, std::string& why) {
+  const std::string shown = "molar mass '" + ShowUtf8(text) + "'";
   std::size_t i = 0;
   long long whole = 0;
   int whole_digits = 0;
   while (i < text.size() && IsDigit(text[i])) {
     if (++whole_digits > 6) {
-      why = "molar mass '" + text + "' is too large for the field (at most 999999.999)";
+      why = shown + " is too large for the field (at most 999999.999)";
       return false;
     }
     whole = whole * 10 + (text[i++] - '0');
@@ -108,13 +56,13 @@ bool ParseMass(const std::string& text, long long& thousandths, std::string& why
     if (frac_digits == 0) whole_digits = 0;
   }
   if (i != text.size() || whole_digits == 0) {
-    why = "molar mass '" + text + "' is not a number like 46.07";
+    why = shown + " is not a number like 46.07";
     return false;
   }
   for (int k = std::min(frac_digits, kMassDecimals); k < kMassDecimals; ++k) frac *= 10;
   thousandths = whole * 1000 + frac + (round_up ? 1 : 0);
   if (thousandths > 999999999) {
-    why = "molar mass '" + text + "' is too large for the field (at most 999999.999)";
+    why = shown + " is too large for the field (at most 999999.999)";
     return false;
   }
   if (thousandths == 0) {
@@ -124,235 +72,283 @@ bool ParseMass(const std::string& text, long long& thousandths, std::string& why
   return true;
 }
 
-// Weighted digit sum of the 11-character form: the weights count up from
-// the digit left of the check digit; blanks count 0.
-int CasSum(const std::string& cas11) {
-  static constexpr int kWeights[9] = {8, 7, 6, 5, 4, 3, 0, 2, 1};
-  int sum = 0;
-  for (int k = 0; k < 9; ++k)
-    if (IsDigit(cas11[k])) sum += kWeights[k] * (cas11[k] - '0');
-  return sum;
+// Puts a text into field k of a stored record, padded with blanks.
+template <std::size_t N>
+void Store(std::array<char, N>& bytes, std::span<const app::FieldLayout> layout, std::size_t k,
+           std::string_view value) {
+  std::size_t at = app::FileFieldOffset(layout, k);
+  std::memcpy(bytes.data() + at, value.data(), value.size());
+}
+
+void Report(Builder& b, const std::string& file, int line, std::string message) {
+  b.any_problem = true;
+  b.report(Problem{file, line, std::move(message)});
+}
+
+// A text field in CP437 that fits its width.
+bool TextField(Builder& b, const std::string& file, int line, const char* what,
+               const std::string& value, int width, std::string& out) {
+  std::string why;
+  if (!dbtools::ToCp437(Trim(value), out, why)) {
+    Report(b, file, line, std::string(what) + ": " + why);
+    return false;
+  }
+  if (static_cast<int>(out.size()) > width) {
+    Report(b, file, line,
+           std::string(what) + " is " + std::to_string(out.size()) +
+               " characters long; the field holds " + std::to_string(width));
+    return false;
+  }
+  return true;
+}
+
+bool CheckHeader(Builder& b, const std::string& file, const CsvRow& row,
+                 const std::vector<std::string>& columns) {
+  bool same = FieldCount(row) == columns.size();
+  for (std::size_t k = 0; same && k < columns.size(); ++k)
+    same = Lower(Trim(row.fields[k])) == columns[k];
+  if (!same) {
+    Report(b, file, row.line, "the header must be " + dbtools::HeaderRow(columns));
+  }
+  return same;
+}
+
+bool CheckFieldCount(Builder& b, const std::string& file, const CsvRow& row, std::size_t count) {
+  if (row.overlong) {
+    Report(b, file, row.line,
+           "a field is longer than " + std::to_string(dbtools::kMaxCsvFieldBytes) + " bytes");
+    return false;
+  }
+  if (FieldCount(row) == count) return true;
+  Report(b, file, row.line,
+         "expected " + std::to_string(count) + " fields, found " + std::to_string(FieldCount(row)));
+  return false;
+}
+
+void AddSubstance(Builder& b, const CsvRow& row) {
+  const std::string& file = b.substances_file;
+  if (!CheckFieldCount(b, file, row, kSubstanceColumns.size())) return;
+  const auto& f = row.fields;
+  SubstanceRecord s;
+  s.bytes.fill(' ');
+  s.line = row.line;
+  std::string why;
+  std::string cas = CasForm(f[0], why);
+  bool ok = !cas.empty();
+  if (!ok) Report(b, file, row.line, why);
+  std::string text;
+  using namespace app;
+  if (TextField(b, file, row.line, "formula", f[1], kFormulaWidth, text)) {
+    std::string problem = FormulaProblem(text);
+    if (!problem.empty()) {
+      Report(b, file, row.line, problem);
+      ok = false;
+    }
+    Store(s.bytes, kChstLayout, kChstSummenformel, text);
+  } else {
+    ok = false;
+  }
+  std::string mass = Trim(f[2]);
+  long long thousandths = 0;
+  if (!mass.empty()) {
+    if (ParseMass(mass, thousandths, why)) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%*lld.%03lld", kMassWidth - 1 - kMassDecimals,
+                    thousandths / 1000, thousandths % 1000);
+      Store(s.bytes, kChstLayout, kChstMolmasse, buf);
+    } else {
+      Report(b, file, row.line, why);
+      ok = false;
+    }
+  }
+  struct Text {
+    std::size_t column;
+    const char* what;
+    ChstField field;
+  };
+  static constexpr Text kTexts[] = {{3, "melting point", kChstSchmelzpunkt},
+                                    {4, "boiling point", kChstSiedepunkt},
+                                    {5, "density", kChstDichte},
+                                    {6, "vapour pressure", kChstDampfdruck},
+                                    {7, "odour threshold", kChstGeruchsschwelle},
+                                    {8, "remark", kChstBemerkung}};
+  for (const Text& t : kTexts) {
+    if (TextField(b, file, row.line, t.what, f[t.column], kChstLayout[t.field].width, text))
+      Store(s.bytes, kChstLayout, t.field, text);
+    else
+      ok = false;
+  }
+  if (cas.empty()) return;
+  auto [it, fresh] = b.substance_line.emplace(dbtools::CasNumber(cas), row.line);
+  if (!fresh) {
+    Report(b, file, row.line,
+           "duplicate substance " + Trim(cas) + " (first given on line " +
+               std::to_string(it->second) + ")");
+    return;
+  }
+  Store(s.bytes, kChstLayout, kChstCasNr, cas);
+  if (ok) b.db.substances.push_back(s);
+}
+
+void AddName(Builder& b, const CsvRow& row) {
+  const std::string& file = b.names_file;
+  if (!CheckFieldCount(b, file, row, kNameColumns.size())) return;
+  NameRecord n;
+  n.bytes.fill(' ');
+  n.line = row.line;
+  std::string why;
+  std::string cas = CasForm(row.fields[0], why);
+  bool ok = !cas.empty();
+  if (!ok) Report(b, file, row.line, why);
+  std::string name;
+  if (TextField(b, file, row.line, "name", row.fields[1], kNameWidth, name)) {
+    if (name.empty()) {
+      Report(b, file, row.line, "the name is empty");
+      ok = false;
+    }
+  } else {
+    ok = false;
+  }
+  if (cas.empty()) return;
+  if (b.substances_ok &&
+      !std::binary_search(b.known_cas.begin(), b.known_cas.end(), dbtools::CasNumber(cas))) {
+    Report(b, file, row.line,
+           "name for the unknown CAS number " + Trim(cas) + " (not in " + b.substances_file + ")");
+    return;
+  }
+  if (!ok) return;
+  Store(n.bytes, app::kChtrLayout, app::kChtrCasNr, cas);
+  Store(n.bytes, app::kChtrLayout, app::kChtrName, name);
+  b.db.names.push_back(n);
+}
+
+// The checks across the names of one substance: a name given twice, more
+// names than the program shows. names[from, to) share a CAS number and are
+// in line order.
+void CheckNamesOf(Builder& b, std::size_t from, std::size_t to, std::vector<Problem>& found) {
+  const auto& names = b.db.names;
+  std::vector<std::size_t> order(to - from);
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = from + k;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    int c = names[x].name().compare(names[y].name());
+    return c != 0 ? c < 0 : names[x].line < names[y].line;
+  });
+  std::vector<int32_t> first_line(to - from, 0);  // of the earlier row with the same name
+  for (std::size_t k = 1; k < order.size(); ++k)
+    if (names[order[k]].name() == names[order[k - 1]].name())
+      first_line[order[k] - from] = first_line[order[k - 1] - from]
+                                        ? first_line[order[k - 1] - from]
+                                        : names[order[k - 1]].line;
+  int distinct = 0;
+  for (std::size_t k = from; k < to; ++k) {
+    if (first_line[k - from]) {
+      found.push_back({b.names_file, names[k].line,
+                       "the same name is given twice for " + Trim(names[k].cas()) +
+                           " (first on line " + std::to_string(first_line[k - from]) + ")"});
+      continue;
+    }
+    if (++distinct == kMaxNamesPerSubstance + 1)
+      found.push_back({b.names_file, names[k].line,
+                       "more than " + std::to_string(kMaxNamesPerSubstance) + " names for " +
+                           Trim(names[k].cas())});
+  }
 }
 
 }  // namespace
 
-bool CasCheckDigit(const std::string& cas11) {
-  return cas11.size() == 11 && cas11[10] == static_cast<char>('0' + CasSum(cas11) % 10);
+void StartBuilder(Builder& b, std::string substances_file, std::string names_file,
+                  std::function<void(const Problem&)> report) {
+  b = Builder{};
+  b.substances_file = std::move(substances_file);
+  b.names_file = std::move(names_file);
+  b.report = std::move(report);
 }
 
-std::string CasForm(const std::string& typed, std::string& why) {
-  std::string t = Trim(typed);
-  std::size_t h1 = t.find('-');
-  std::size_t h2 = h1 == std::string::npos ? h1 : t.find('-', h1 + 1);
-  bool ok = h1 != std::string::npos && h2 != std::string::npos && h1 >= 1 && h2 == h1 + 3 &&
-            t.size() == h2 + 2 && t[0] != '0';
-  for (std::size_t k = 0; ok && k < t.size(); ++k)
-    if (k != h1 && k != h2 && !IsDigit(t[k])) ok = false;
-  if (!ok) {
-    why = "CAS number '" + t + "' is malformed (expected digits-two digits-check digit, " +
-          "like 64-17-5, without leading zeros)";
-    return {};
+void AddRow(Builder& b, const CsvRow& row) {
+  const bool names = b.stage == 1;
+  if (!b.header_seen) {
+    b.header_seen = true;
+    b.header_ok = CheckHeader(b, names ? b.names_file : b.substances_file, row,
+                              names ? kNameColumns : kSubstanceColumns);
+    if (!names) b.substances_ok = b.header_ok;
+    return;
   }
-  if (h1 > 6) {
-    why = "CAS number '" + t + "' has more than 6 digits before the first hyphen";
-    return {};
-  }
-  std::string cas = std::string(6 - h1, ' ') + t;
-  if (!CasCheckDigit(cas)) {
-    why = "CAS number '" + t + "' has a wrong check digit (expected " +
-          std::to_string(CasSum(cas) % 10) + ")";
-    return {};
-  }
-  return cas;
+  if (!b.header_ok) return;
+  if (names)
+    AddName(b, row);
+  else
+    AddSubstance(b, row);
 }
 
-std::string FormulaProblem(const std::string& f) {
-  if (f.empty()) return {};
-  struct Part {
-    std::string symbol;
-    std::string count;
-  };
-  std::vector<Part> parts;
-  std::size_t i = 0;
-  const std::string quoted = "formula '" + f + "'";
-  while (true) {
-    if (i >= f.size() || !(f[i] >= 'A' && f[i] <= 'Z'))
-      return quoted + ": each element symbol begins with a capital letter, single blanks " +
-             "between the elements";
-    Part p;
-    p.symbol += f[i++];
-    while (i < f.size() && f[i] >= 'a' && f[i] <= 'z') p.symbol += f[i++];
-    while (i < f.size() && IsDigit(f[i])) p.count += f[i++];
-    if (std::find(kElements.begin(), kElements.end(), p.symbol) == kElements.end())
-      return quoted + ": '" + p.symbol + "' is not an element symbol";
-    if (!p.count.empty() && (p.count[0] == '0' || p.count == "1"))
-      return quoted + ": count '" + p.count + "' of " + p.symbol +
-             " (a count of 1 is left out, and counts have no leading zero)";
-    for (const Part& q : parts)
-      if (q.symbol == p.symbol) return quoted + ": " + p.symbol + " appears twice";
-    parts.push_back(p);
-    if (i == f.size()) break;
-    if (f[i] != ' ') return quoted + ": the elements are separated by single blanks (like C2 H6 O)";
-    ++i;
+void AddProblem(Builder& b, int line, std::string message) {
+  Report(b, b.stage == 1 ? b.names_file : b.substances_file, line, std::move(message));
+}
+
+void EndTable(Builder& b) {
+  const bool names = b.stage == 1;
+  if (!b.header_seen) {
+    Report(b, names ? b.names_file : b.substances_file, 0,
+           "the file is empty; the first line must be the header " +
+               dbtools::HeaderRow(names ? kNameColumns : kSubstanceColumns));
   }
-  // Hill order: carbon, hydrogen, then alphabetical; without carbon all alphabetical.
-  std::vector<Part> hill = parts;
-  bool carbon =
-      std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.symbol == "C"; });
-  auto rank = [&](const Part& p) {
-    if (carbon && p.symbol == "C") return 0;
-    if (carbon && p.symbol == "H") return 1;
-    return 2;
-  };
-  std::sort(hill.begin(), hill.end(), [&](const Part& a, const Part& b) {
-    if (rank(a) != rank(b)) return rank(a) < rank(b);
-    return a.symbol < b.symbol;
-  });
-  std::string expected;
-  for (const Part& p : hill) expected += (expected.empty() ? "" : " ") + p.symbol + p.count;
-  if (expected != f) return quoted + " is not in Hill order (write '" + expected + "')";
-  return {};
+  if (!names) {
+    // Blanks sort before digits, so the order of the 11-character forms is
+    // the numeric order of the CAS numbers.
+    std::sort(b.db.substances.begin(), b.db.substances.end(),
+              [](const SubstanceRecord& x, const SubstanceRecord& y) { return x.cas() < y.cas(); });
+    b.known_cas.reserve(b.substance_line.size());
+    for (const auto& entry : b.substance_line) b.known_cas.push_back(entry.first);
+    std::sort(b.known_cas.begin(), b.known_cas.end());
+    b.substance_line = {};
+  } else {
+    std::sort(b.db.names.begin(), b.db.names.end(), [](const NameRecord& x, const NameRecord& y) {
+      int c = x.cas().compare(y.cas());
+      return c != 0 ? c < 0 : x.line < y.line;
+    });
+    std::vector<Problem> found;
+    for (std::size_t from = 0, to; from < b.db.names.size(); from = to) {
+      to = from + 1;
+      while (to < b.db.names.size() && b.db.names[to].cas() == b.db.names[from].cas()) ++to;
+      CheckNamesOf(b, from, to, found);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Problem& x, const Problem& y) { return x.line < y.line; });
+    for (Problem& p : found) Report(b, p.file, p.line, std::move(p.message));
+    b.known_cas = {};
+  }
+  b.stage++;
+  b.header_seen = b.header_ok = false;
 }
 
 Database BuildDatabase(const std::string& substances_file, const std::vector<CsvRow>& substances,
                        const std::string& names_file, const std::vector<CsvRow>& names,
                        std::vector<Problem>& problems) {
-  Database db;
-  auto report = [&](const std::string& file, int line, std::string message) {
-    problems.push_back({file, line, std::move(message)});
-  };
-  auto check_header = [&](const std::string& file, const std::vector<CsvRow>& rows,
-                          const std::vector<std::string>& columns) {
-    std::string wanted;
-    for (const auto& c : columns) wanted += (wanted.empty() ? "" : ",") + c;
-    if (rows.empty()) {
-      report(file, 0, "the file is empty; the first line must be the header " + wanted);
-      return false;
-    }
-    bool same = rows[0].fields.size() == columns.size();
-    for (std::size_t k = 0; same && k < columns.size(); ++k)
-      same = Lower(Trim(rows[0].fields[k])) == columns[k];
-    if (!same) report(file, rows[0].line, "the header must be " + wanted);
-    return same;
-  };
+  Builder b;
+  StartBuilder(b, substances_file, names_file, [&](const Problem& p) { problems.push_back(p); });
+  for (const CsvRow& row : substances) AddRow(b, row);
+  EndTable(b);
+  for (const CsvRow& row : names) AddRow(b, row);
+  EndTable(b);
+  return std::move(b.db);
+}
 
-  // A text field in CP437 that fits its width.
-  auto text_field = [&](const std::string& file, int line, const char* what,
-                        const std::string& value, int width, std::string& out) {
-    std::string why;
-    if (!ToCp437(Trim(value), out, why)) {
-      report(file, line, std::string(what) + ": " + why);
-      return false;
-    }
-    if (static_cast<int>(out.size()) > width) {
-      report(file, line,
-             std::string(what) + " is " + std::to_string(out.size()) +
-                 " characters long; the field holds " + std::to_string(width));
-      return false;
-    }
-    return true;
-  };
-  auto field_count = [&](const std::string& file, const CsvRow& row, std::size_t count) {
-    if (row.fields.size() == count) return true;
-    report(file, row.line,
-           "expected " + std::to_string(count) + " fields, found " +
-               std::to_string(row.fields.size()));
-    return false;
-  };
-
-  std::map<std::string, int> substance_line;  // CAS form -> line of its row
-  if (check_header(substances_file, substances, kSubstanceColumns)) {
-    for (std::size_t r = 1; r < substances.size(); ++r) {
-      const CsvRow& row = substances[r];
-      if (!field_count(substances_file, row, kSubstanceColumns.size())) continue;
-      const auto& f = row.fields;
-      Substance s;
-      s.line = row.line;
-      std::string why;
-      s.cas = CasForm(f[0], why);
-      bool ok = !s.cas.empty();
-      if (!ok) report(substances_file, row.line, why);
-      ok &= text_field(substances_file, row.line, "formula", f[1], kFormulaWidth, s.formula);
-      if (ok) {
-        std::string problem = FormulaProblem(s.formula);
-        if (!problem.empty()) {
-          report(substances_file, row.line, problem);
-          ok = false;
-        }
-      }
-      std::string mass = Trim(f[2]);
-      if (!mass.empty()) {
-        if (ParseMass(mass, s.mass_thousandths, why)) {
-          s.has_mass = true;
-        } else {
-          report(substances_file, row.line, why);
-          ok = false;
-        }
-      }
-      ok &= text_field(substances_file, row.line, "melting point", f[3], kMeltingWidth, s.melting);
-      ok &= text_field(substances_file, row.line, "boiling point", f[4], kBoilingWidth, s.boiling);
-      ok &= text_field(substances_file, row.line, "density", f[5], kDensityWidth, s.density);
-      ok &= text_field(substances_file, row.line, "vapour pressure", f[6], kVapourWidth, s.vapour);
-      ok &= text_field(substances_file, row.line, "odour threshold", f[7], kOdourWidth, s.odour);
-      ok &= text_field(substances_file, row.line, "remark", f[8], kRemarkWidth, s.remark);
-      if (s.cas.empty()) continue;
-      auto [it, fresh] = substance_line.emplace(s.cas, row.line);
-      if (!fresh) {
-        report(substances_file, row.line,
-               "duplicate substance " + Trim(s.cas) + " (first given on line " +
-                   std::to_string(it->second) + ")");
-        continue;
-      }
-      if (ok) db.substances.push_back(std::move(s));
+bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, Problem& problem) {
+  dbtools::CsvReader reader = dbtools::CsvFromText(text);
+  bool ok = true;
+  CsvRow row;
+  int line = 0;
+  std::string message;
+  for (dbtools::CsvStep step;
+       (step = dbtools::NextCsvRow(reader, row, line, message)) != dbtools::CsvStep::kEnd;) {
+    if (step == dbtools::CsvStep::kRow) {
+      rows.push_back(row);
+    } else if (ok) {
+      ok = false;
+      problem.line = line;
+      problem.message = message;
     }
   }
-
-  std::map<std::string, int> name_count;
-  std::map<std::pair<std::string, std::string>, int> name_line;
-  if (check_header(names_file, names, kNameColumns)) {
-    for (std::size_t r = 1; r < names.size(); ++r) {
-      const CsvRow& row = names[r];
-      if (!field_count(names_file, row, kNameColumns.size())) continue;
-      Name n;
-      n.line = row.line;
-      std::string why;
-      n.cas = CasForm(row.fields[0], why);
-      bool ok = !n.cas.empty();
-      if (!ok) report(names_file, row.line, why);
-      ok &= text_field(names_file, row.line, "name", row.fields[1], kNameWidth, n.name);
-      if (ok && n.name.empty()) {
-        report(names_file, row.line, "the name is empty");
-        ok = false;
-      }
-      if (n.cas.empty()) continue;
-      if (!substance_line.count(n.cas)) {
-        report(
-            names_file, row.line,
-            "name for the unknown CAS number " + Trim(n.cas) + " (not in " + substances_file + ")");
-        continue;
-      }
-      if (!ok) continue;
-      auto [it, fresh] = name_line.emplace(std::make_pair(n.cas, n.name), row.line);
-      if (!fresh) {
-        report(names_file, row.line,
-               "the same name is given twice for " + Trim(n.cas) + " (first on line " +
-                   std::to_string(it->second) + ")");
-        continue;
-      }
-      if (++name_count[n.cas] == kMaxNamesPerSubstance + 1)
-        report(names_file, row.line,
-               "more than " + std::to_string(kMaxNamesPerSubstance) + " names for " + Trim(n.cas));
-      db.names.push_back(std::move(n));
-    }
-  }
-
-  // Blanks sort before digits, so the order of the 11-character forms is the
-  // numeric order of the CAS numbers.
-  std::sort(db.substances.begin(), db.substances.end(),
-            [](const Substance& a, const Substance& b) { return a.cas < b.cas; });
-  std::stable_sort(db.names.begin(), db.names.end(),
-                   [](const Name& a, const Name& b) { return a.cas < b.cas; });
-  return db;
+  return ok;
 }
 
 }  // namespace importer

@@ -1,0 +1,180 @@
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "app/layout.h"
+#include "check.h"
+#include "chemistry.h"
+#include "text.h"
+
+namespace check {
+
+namespace {
+
+constexpr int kMaxNamesPerSubstance = 15;  // the program shows no more
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+char Hex(int v) {
+  return "0123456789ABCDEF"[v & 15];
+}
+
+// A stored molar mass: blank, or digits with a decimal point, right-aligned.
+bool SoundMass(std::string_view stored) {
+  std::string t = dbtools::Trim(stored);
+  if (t.empty()) return true;
+  if (stored.back() == ' ') return false;
+  std::size_t point = t.find('.');
+  bool digits = point != 0 && point != t.size() - 1;
+  for (std::size_t k = 0; digits && k < t.size(); ++k)
+    if (k != point && !IsDigit(t[k])) digits = false;
+  return digits && t.find_first_not_of("0.") != std::string::npos;
+}
+
+bool OpenDataFile(Checker& c, const char* name, std::span<const app::FieldLayout> layout,
+                  DataFile& f) {
+  std::string found = dbtools::FindAnyCase(c.dir, name);
+  f.shown = Shown(c, found.empty() ? name : found);
+  if (found.empty()) {
+    Report(c, f.shown, 0, "the file is missing");
+    return false;
+  }
+  std::string why;
+  if (!dbtools::MapFile(c.dir + "/" + found, f.bytes, why)) {
+    Report(c, f.shown, 0, "cannot read the file: " + why);
+    return false;
+  }
+  if (!dbtools::ReadDbfHeader(f.bytes.view(), f.header, why)) {
+    Report(c, f.shown, 0, why);
+    return false;
+  }
+  std::vector<std::string> layout_problems = dbtools::LayoutProblems(f.header, layout);
+  for (const std::string& p : layout_problems) Report(c, f.shown, 0, p);
+  if (!layout_problems.empty()) return false;
+  const std::size_t whole =
+      (f.bytes.size - f.header.header_length) / std::max<std::size_t>(1, f.header.record_length);
+  if (whole < f.header.records) {
+    Report(c, f.shown, 0,
+           "the header counts " + std::to_string(f.header.records) + " records, the file holds " +
+               std::to_string(whole));
+    return false;
+  }
+  f.usable = true;
+  return true;
+}
+
+// The checks every record of both files has: its deleted flag and no
+// control byte in any text field.
+void CheckRecordBytes(Checker& c, const DataFile& f, std::span<const app::FieldLayout> layout,
+                      uint32_t r, const char* record) {
+  if (record[0] == '*')
+    Report(c, f.shown, r, "the record is marked deleted (VORELIS shows it all the same)");
+  else if (record[0] != ' ')
+    Report(c, f.shown, r, "the deleted flag is '" + dbtools::ShowCp437({record, 1}) + "'");
+  for (std::size_t k = 0; k < layout.size(); ++k) {
+    if (layout[k].type != 'C') continue;
+    std::string_view field(record + app::FileFieldOffset(layout, k), layout[k].width);
+    int control = dbtools::FirstControlByte(field);
+    if (control >= 0)
+      Report(c, f.shown, r,
+             std::string("control byte ") + Hex(control >> 4) + Hex(control) + "h in " +
+                 layout[k].name + " '" + dbtools::ShowCp437(dbtools::TrimRight(field)) + "'");
+  }
+}
+
+std::string_view FieldOf(const char* record, std::span<const app::FieldLayout> layout,
+                         std::size_t k) {
+  return {record + app::FileFieldOffset(layout, k), layout[k].width};
+}
+
+}  // namespace
+
+std::string Shown(const Checker& c, const std::string& name) {
+  return c.dir == "." ? name : c.dir + (c.dir.back() == '/' ? "" : "/") + name;
+}
+
+void Report(Checker& c, const std::string& file, uint64_t record, const std::string& message) {
+  ++c.problems;
+  if (c.progress) dbtools::EndProgress(*c.progress);
+  if (record > 0)
+    std::printf("%s:%llu: %s\n", file.c_str(), static_cast<unsigned long long>(record),
+                message.c_str());
+  else
+    std::printf("%s: %s\n", file.c_str(), message.c_str());
+}
+
+void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
+  using namespace app;
+  // Substances: sorted CAS numbers with their record, for the names.
+  std::vector<std::pair<long long, uint32_t>> substances;
+  if (OpenDataFile(c, "CHST.DBF", kChstLayout, chst)) {
+    std::unordered_map<long long, uint32_t> first_record;
+    first_record.reserve(chst.header.records);
+    for (uint32_t r = 1; r <= chst.header.records; ++r) {
+      const char* record = chst.bytes.data + chst.header.header_length +
+                           std::size_t{r - 1} * chst.header.record_length;
+      CheckRecordBytes(c, chst, kChstLayout, r, record);
+      std::string_view cas = FieldOf(record, kChstLayout, kChstCasNr);
+      std::string problem = dbtools::StoredCasProblem(cas);
+      if (!problem.empty()) {
+        Report(c, chst.shown, r, problem);
+      } else {
+        auto [it, fresh] = first_record.emplace(dbtools::CasNumber(cas), r);
+        if (fresh)
+          substances.emplace_back(it->first, r);
+        else
+          Report(c, chst.shown, r,
+                 "substance " + dbtools::Trim(cas) + " is given twice (first in record " +
+                     std::to_string(it->second) + ")");
+      }
+      std::string_view formula =
+          dbtools::TrimRight(FieldOf(record, kChstLayout, kChstSummenformel));
+      if (dbtools::FirstControlByte(formula) < 0) {
+        problem = dbtools::FormulaProblem(formula);
+        if (!problem.empty()) Report(c, chst.shown, r, problem);
+      }
+      std::string_view mass = FieldOf(record, kChstLayout, kChstMolmasse);
+      if (!SoundMass(mass))
+        Report(c, chst.shown, r,
+               "molar mass '" + dbtools::ShowCp437(mass) + "' is not a number like 46.070");
+      dbtools::ProgressStep(*c.progress);
+    }
+    std::sort(substances.begin(), substances.end());
+  }
+
+  if (!OpenDataFile(c, "CHTR.DBF", kChtrLayout, chtr)) return;
+  std::vector<uint8_t> names_of(substances.size(), 0);
+  for (uint32_t r = 1; r <= chtr.header.records; ++r) {
+    const char* record = chtr.bytes.data + chtr.header.header_length +
+                         std::size_t{r - 1} * chtr.header.record_length;
+    CheckRecordBytes(c, chtr, kChtrLayout, r, record);
+    std::string_view cas = FieldOf(record, kChtrLayout, kChtrCasNr);
+    std::string problem = dbtools::StoredCasProblem(cas);
+    if (!problem.empty()) {
+      Report(c, chtr.shown, r, problem);
+    } else if (chst.usable) {
+      long long number = dbtools::CasNumber(cas);
+      auto it = std::lower_bound(substances.begin(), substances.end(),
+                                 std::make_pair(number, uint32_t{0}));
+      if (it == substances.end() || it->first != number) {
+        Report(c, chtr.shown, r,
+               "name for the CAS number " + dbtools::Trim(cas) + ", which " + chst.shown +
+                   " does not hold");
+      } else {
+        uint8_t& count = names_of[static_cast<std::size_t>(it - substances.begin())];
+        if (count <= kMaxNamesPerSubstance && ++count == kMaxNamesPerSubstance + 1)
+          Report(c, chtr.shown, r,
+                 "more than " + std::to_string(kMaxNamesPerSubstance) + " names for " +
+                     dbtools::Trim(cas) + " (VORELIS shows the first " +
+                     std::to_string(kMaxNamesPerSubstance) + ")");
+      }
+    }
+    if (dbtools::TrimRight(FieldOf(record, kChtrLayout, kChtrName)).empty())
+      Report(c, chtr.shown, r, "the name is empty");
+    dbtools::ProgressStep(*c.progress);
+  }
+}
+
+}  // namespace check

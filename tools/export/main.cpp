@@ -1,0 +1,177 @@
+// vorelis-export [--quiet] DIR SUBSTANCES.csv NAMES.csv: the data files of a
+// database as the two UTF-8 CSV files of vorelis-import, in the same columns,
+// so that importing them again gives the same records.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/layout.h"
+#include "columns.h"
+#include "command_line.h"
+#include "csv.h"
+#include "dbf_file.h"
+#include "progress.h"
+#include "text.h"
+
+namespace {
+
+constexpr const char* kProgram = "vorelis-export";
+constexpr int kExitFailure = 1;
+constexpr std::size_t kFlushAt = 1 << 20;
+
+void Usage() {
+  std::printf(
+      "Usage: %s [OPTION]... DIR SUBSTANCES.csv NAMES.csv\n"
+      "Write the VORELIS database in DIR (CHST.DBF and CHTR.DBF) as two UTF-8 CSV\n"
+      "files in the columns vorelis-import reads; importing them again gives the\n"
+      "same records.\n"
+      "\n"
+      "  -q, --quiet    show no progress on a terminal\n"
+      "      --help     display this help and exit\n"
+      "      --version  output version information and exit\n"
+      "\n"
+      "Exit status: 0 on success, 1 when a file cannot be read or written or does\n"
+      "not have the layout of a VORELIS data file, 2 on a usage error.\n"
+      "See vorelis-export(1).\n",
+      kProgram);
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return kExitFailure;
+}
+
+// An output file written in large pieces.
+struct Output {
+  std::string path;
+  int fd = -1;
+  std::string pending;
+  std::string error;
+};
+
+bool Flush(Output& out) {
+  std::size_t done = 0;
+  while (done < out.pending.size()) {
+    ssize_t n = write(out.fd, out.pending.data() + done, out.pending.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      out.error = "cannot write " + out.path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  out.pending.clear();
+  return true;
+}
+
+// One table: the records of a data file with the given layout, each as a
+// CSV row of the columns.
+struct Table {
+  const char* file;  // CHST.DBF or CHTR.DBF
+  std::span<const app::FieldLayout> layout;
+  const std::vector<std::string>& columns;
+};
+
+// A stored field as the CSV file gives it: trimmed, UTF-8; a CAS number
+// without its leading blanks.
+std::string CsvValue(std::string_view stored) {
+  return dbtools::GlyphsFromCp437(dbtools::Trim(stored));
+}
+
+bool ExportTable(const std::string& dir, const Table& table, const std::string& csv_path,
+                 dbtools::Progress& progress, std::string& error) {
+  std::string name = dbtools::FindAnyCase(dir, table.file);
+  std::string path = dir + "/" + (name.empty() ? table.file : name);
+  dbtools::MappedFile file;
+  std::string why;
+  if (!dbtools::MapFile(path, file, why)) {
+    error = "cannot read " + path + ": " + why;
+    return false;
+  }
+  struct Unmap {
+    dbtools::MappedFile& f;
+    ~Unmap() { dbtools::UnmapFile(f); }
+  } unmap{file};
+  dbtools::DbfHeader header;
+  if (!dbtools::ReadDbfHeader(file.view(), header, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  std::vector<std::string> layout = dbtools::LayoutProblems(header, table.layout);
+  if (!layout.empty()) {
+    error = path + ": " + layout.front() + " (vorelis-check lists every difference)";
+    return false;
+  }
+  const std::size_t length = header.record_length;
+  if (header.header_length + std::size_t{header.records} * length > file.size) {
+    error = path + ": the file holds fewer records than its header counts (" +
+            std::to_string(header.records) + ")";
+    return false;
+  }
+
+  Output out;
+  out.path = csv_path;
+  out.fd = open(csv_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out.fd < 0) {
+    error = "cannot create " + csv_path + ": " + std::strerror(errno);
+    return false;
+  }
+  out.pending = dbtools::HeaderRow(table.columns) + "\n";
+  bool ok = true;
+  for (uint32_t r = 0; ok && r < header.records; ++r) {
+    const char* record = file.data + header.header_length + r * length;
+    for (std::size_t k = 0; k < table.layout.size(); ++k) {
+      std::string_view stored(record + app::FileFieldOffset(table.layout, k),
+                              table.layout[k].width);
+      if (k > 0) out.pending += ',';
+      dbtools::AppendCsvField(out.pending, CsvValue(stored));
+    }
+    out.pending += '\n';
+    if (out.pending.size() >= kFlushAt) ok = Flush(out);
+    dbtools::ProgressStep(progress);
+  }
+  ok = ok && Flush(out);
+  if (close(out.fd) != 0 && ok) {
+    out.error = "cannot write " + csv_path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) error = out.error;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dbtools::CommandLine line;
+  if (int status = dbtools::ParseCommandLine(argc, argv, kProgram, Usage, {}, line); status >= 0)
+    return status;
+  const std::vector<std::string>& args = line.operands;
+  if (args.size() < 3) {
+    static const char* const kMissing[] = {"missing operands", "missing SUBSTANCES.csv",
+                                           "missing NAMES.csv"};
+    return dbtools::UsageError(kProgram, kMissing[args.size()]);
+  }
+  if (args.size() > 3) return dbtools::UsageError(kProgram, "extra operand '" + args[3] + "'");
+  if (args[1] == args[2])
+    return dbtools::UsageError(kProgram, "SUBSTANCES.csv and NAMES.csv are the same file");
+
+  static const Table kTables[] = {{"CHST.DBF", app::kChstLayout, dbtools::kSubstanceColumns},
+                                  {"CHTR.DBF", app::kChtrLayout, dbtools::kNameColumns}};
+  dbtools::Progress progress;
+  dbtools::StartProgress(progress, kProgram, line.quiet);
+  dbtools::ProgressStage(progress, "records written");
+  for (int k = 0; k < 2; ++k) {
+    std::string error;
+    if (!ExportTable(args[0], kTables[k], args[1 + k], progress, error)) {
+      dbtools::EndProgress(progress);
+      return Fail(error);
+    }
+  }
+  dbtools::EndProgress(progress);
+  return 0;
+}
