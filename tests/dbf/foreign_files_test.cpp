@@ -1,5 +1,7 @@
 // Files written by other programs: shapelib's dbfcreate and dbfadd, and the
 // Python dbf module. They are the proof that real dBASE files read right.
+#include <gmock/gmock.h>
+
 #include <ctime>
 #include <fstream>
 
@@ -74,6 +76,7 @@ TEST_F(ForeignFiles, PythonDbfModule) {
               "dbf.delete(t[1])\n"
               "t.close()\n";
   }
+  const std::time_t started = std::time(nullptr);
   ASSERT_TRUE(Shell(Python() + " make.py"));
 
   const uint16_t size = 1 + 13 + 6 + 4 + 11 + 1 + 4;
@@ -85,14 +88,16 @@ TEST_F(ForeignFiles, PythonDbfModule) {
   EXPECT_EQ(dbf::Alias(), "CHEMIE");
   EXPECT_EQ(dbf::RecCount(), 3);
 
-  // The module dates the header today: a year byte of 100 and more.
-  std::time_t now = std::time(nullptr);
-  std::tm today = *std::localtime(&now);
-  char expected[40];
-  std::snprintf(expected, sizeof expected, "%02d/%02d/%02d", today.tm_mon + 1, today.tm_mday,
-                today.tm_year % 100);
-  EXPECT_EQ(a.LastUpdate, expected);
-  EXPECT_EQ(a.HeaderCopy[1], today.tm_year);
+  // The module dates the header today (the day the script started or, past a
+  // midnight, now): a year byte of 100 and more.
+  auto date = [](std::time_t t) {
+    std::tm d = *std::localtime(&t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", d.tm_mon + 1, d.tm_mday, d.tm_year % 100);
+    return std::string(text) + static_cast<char>(d.tm_year);
+  };
+  EXPECT_THAT(a.LastUpdate + static_cast<char>(a.HeaderCopy[1]),
+              ::testing::AnyOf(date(started), date(std::time(nullptr))));
 
   struct Expected {
     uint8_t deleted;

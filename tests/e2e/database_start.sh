@@ -17,8 +17,11 @@ start_recorded() {
   e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' script -q -e -f -c '$VORELIS_BIN/vorelis' '$LOG'"
 }
 # The screen as it stood in the last frame before the menu, the one that
-# first hides the cursor (shown in a second session).
-screen_before_menu() {
+# first hides the cursor, shown in a second session ("replay").
+replay_before_menu() {
+  # script(1) may show a chunk before it has logged it: wait for the menu in
+  # the log too.
+  e2e_until grep -qa 'E N D E' "$LOG"
   python3 - "$LOG" "$E2E_DIR/replay.log" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -26,50 +29,45 @@ at = data.find(b"\x1b[?25l", data.find("Trivialnamen ... ".encode()))
 open(sys.argv[2], "wb").write(data[:at] if at >= 0 else b"")
 PY
   t new-session -d -x 80 -y 25 -s replay "cat '$E2E_DIR/replay.log'; exec sleep 600"
-  local i
-  for i in $(seq 50); do
-    t capture-pane -p -t replay | grep -q "Trivialnamen ... " && break
-    sleep 0.1
-  done
-  t capture-pane -p -t replay
-  t kill-session -t replay
 }
+# The replayed screen as far as tmux has drawn it, and characters from-to
+# (1-based) of its row n.
+replayed() { t capture-pane -p -t replay; }
+cells() { replayed | python3 -c 'import sys; r = sys.stdin.read().split("\n")[int(sys.argv[1]) - 1]; print(r[int(sys.argv[2]) - 1:int(sys.argv[3])])' "$@"; }
+busy_at() { cells "$1" 45 45 | grep -qE '^(►|▼|◄|▲)$' && echo yes || echo "no: $(cells "$1" 1 80)"; }
 
 start_recorded
 e2e_wait_menu
 e2e_expect "first start: CHST.IND built" "yes" "$([ -s "$E2E_DIR/CHST.IND" ] && echo yes)"
 e2e_expect "first start: CHTR.IND built" "yes" "$([ -s "$E2E_DIR/CHTR.IND" ] && echo yes)"
-replayed=$(screen_before_menu)
-# Characters from-to (1-based) of row n of the replayed screen.
-cells() { python3 -c 'import sys; r = sys.stdin.read().split("\n")[int(sys.argv[1]) - 1]; print(r[int(sys.argv[2]) - 1:int(sys.argv[3])])' "$@" <<<"$replayed"; }
-e2e_expect "first start: the start line" \
-  "              VORELIS - Datenbank     --  Initialisierungsroutine" "$(sed -n 5p <<<"$replayed" | sed 's/ *$//')"
-e2e_expect "first start: master data announced on row 10" "Stammdaten ... " \
-  "$(cells 10 25 39)"
-e2e_expect "first start: trivial names announced on row 15" "Trivialnamen ... " \
-  "$(cells 15 25 41)"
+replay_before_menu
+e2e_check "first start: the start line" \
+  "              VORELIS - Datenbank     --  Initialisierungsroutine" 'replayed | sed -n 5p | sed "s/ *\$//"'
+e2e_check "first start: master data announced on row 10" "Stammdaten ... " 'cells 10 25 39'
+e2e_check "first start: trivial names announced on row 15" "Trivialnamen ... " 'cells 15 25 41'
 for row in 10 15; do
-  e2e_expect "first start: busy indicator at column 45 of row $row" "yes" \
-    "$(cells $row 45 45 | grep -qE '^(►|▼|◄|▲)$' && echo yes || echo "no: $(cells $row 1 80)")"
+  e2e_check "first start: busy indicator at column 45 of row $row" "yes" "busy_at $row"
 done
+t kill-session -t replay
 t send-keys -t e2e F7
 e2e_wait_for "exit status 0"
-stamps=$(stat -c '%Y %s' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")
+# Dated back, so that a rebuilt or rewritten file would show a time of now.
+touch -d '2000-01-01 00:00:00' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND"
+stamps=$(stat -c '%Y %s %i' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")
 
-sleep 1  # a rebuilt file would get a later time
 start_recorded
 e2e_wait_menu
 e2e_expect "second start: no index built" "" \
   "$(grep -aoE 'Stammdaten \.\.\.|Trivialnamen \.\.\.|Erstelle Indexdatei' "$LOG" || true)"
 e2e_expect "second start: index files unchanged" "$stamps" \
-  "$(stat -c '%Y %s' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")"
+  "$(stat -c '%Y %s %i' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")"
 t send-keys -t e2e F2
 e2e_wait_for "Suchen nach CAS-Nummer"
 t send-keys -t e2e 67 Enter
 t send-keys -t e2e 641
 e2e_wait_for "VORELIS -  Recherche"
-e2e_expect "second start: acetone is found through the index" "         propan-2-one" \
-  "$(e2e_line 5 | sed 's/ *$//')"
+e2e_check "second start: acetone is found through the index" "         propan-2-one" \
+  'e2e_row 5'
 t send-keys -t e2e F1
 e2e_wait_menu
 t send-keys -t e2e F7

@@ -28,9 +28,9 @@ hint() { e2e_line 24 | sed 's/ *$//'; }
 page() {
   t send-keys -t e2e "$1"
   e2e_wait_for "$2"
-  e2e_expect "after $1: counter" "$2" "$(counter)"
-  e2e_expect "after $1 to '$2': substance" "$3" "$(cas)"
-  e2e_expect "after $1 to '$2': hint" "$4" "$(hint)"
+  e2e_check "after $1: counter" "$2" 'counter'
+  e2e_check "after $1 to '$2': substance" "$3" 'cas'
+  e2e_check "after $1 to '$2': hint" "$4" 'hint'
 }
 
 END="              Ende der Datei erreicht"
@@ -39,10 +39,10 @@ START="              Anfang der Datei erreicht"
 # "dichloroethane" is in names of four substances.
 search dichloroethane
 e2e_wait_for "VORELIS -  Recherche"
-e2e_expect "dichloroethane: first of four" " 1 von  4" "$(counter)"
-e2e_expect "dichloroethane: 75-34-3" "    75-34-3" "$(cas)"
-e2e_expect "dichloroethane: its names" \
-  "         1,1-bis(chloranyl)ethane|         1,1-dichloroethane" "$(e2e_rows 5 6)"
+e2e_check "dichloroethane: first of four" " 1 von  4" 'counter'
+e2e_check "dichloroethane: 75-34-3" "    75-34-3" 'cas'
+e2e_check "dichloroethane: its names" \
+  "         1,1-bis(chloranyl)ethane|         1,1-dichloroethane" 'e2e_rows 5 6'
 page F8 " 2 von  4" "    79-34-5" ""
 page Down " 3 von  4" "   107-06-2" ""
 page F8 " 4 von  4" "   374-07-2" "$END"
@@ -55,7 +55,7 @@ page Up " 1 von  4" "    75-34-3" "$START"
 # The master data of the current one, then F8 to the names of the next.
 t send-keys -t e2e F10
 e2e_wait_for "VORELIS - Stammdaten"
-e2e_expect "master data of 75-34-3" "Summenformel: C2 H4 Cl2" "$(e2e_line 7 | cut -c1-23)"
+e2e_check "master data of 75-34-3" "Summenformel: C2 H4 Cl2" 'e2e_line 7 | cut -c1-23'
 page F8 " 2 von  4" "    79-34-5" ""
 t send-keys -t e2e F1
 e2e_wait_menu
@@ -63,8 +63,8 @@ e2e_wait_menu
 # "hexan#" only where a word ends after it: 5 substances, not the 132 of "hexan".
 search "hexan#"
 e2e_wait_for "VORELIS -  Recherche"
-e2e_expect "hexan#: five" " 1 von  5" "$(counter)"
-e2e_expect "hexan#: first is 92-51-3" "    92-51-3" "$(cas)"
+e2e_check "hexan#: five" " 1 von  5" 'counter'
+e2e_check "hexan#: first is 92-51-3" "    92-51-3" 'cas'
 t send-keys -t e2e F1
 e2e_wait_menu
 
@@ -72,37 +72,37 @@ e2e_wait_menu
 # also in "1-amino-2-propanol" (78-96-6) and one more.
 search aminopropanol
 e2e_wait_for "VORELIS -  Recherche"
-e2e_expect "aminopropanol exact: two" " 1 von  2" "$(counter)"
-e2e_expect "aminopropanol exact: first is 124-68-5" "   124-68-5" "$(cas)"
+e2e_check "aminopropanol exact: two" " 1 von  2" 'counter'
+e2e_check "aminopropanol exact: first is 124-68-5" "   124-68-5" 'cas'
 t send-keys -t e2e F1
 e2e_wait_menu
 search aminopropanol "" "" N
 e2e_wait_for "VORELIS -  Recherche"
-e2e_expect "aminopropanol reduced: four" " 1 von  4" "$(counter)"
-e2e_expect "aminopropanol reduced: first is 78-96-6" "    78-96-6" "$(cas)"
-e2e_expect "aminopropanol reduced: the name it matched" "         1-amino-2-propanol" \
-  "$(e2e_line 6 | sed 's/ *$//')"
+e2e_check "aminopropanol reduced: four" " 1 von  4" 'counter'
+e2e_check "aminopropanol reduced: first is 78-96-6" "    78-96-6" 'cas'
+e2e_check "aminopropanol reduced: the name it matched" "         1-amino-2-propanol" \
+  'e2e_row 6'
 t send-keys -t e2e F1
 e2e_wait_menu
 
 # Nothing typed at all.
 search "" "" ""
 e2e_wait_for "Kein erstes Suchkriterium eingegeben"
-e2e_expect "three empty fragments" "                  Kein erstes Suchkriterium eingegeben" \
-  "$(e2e_line 17 | sed 's/ *$//')"
+e2e_check "three empty fragments" "                  Kein erstes Suchkriterium eingegeben" \
+  'e2e_row 17'
 t send-keys -t e2e Enter
 e2e_wait_menu
 
 # "chloro" is in names of far more than 30 substances: the search stops at the 30th.
 search chloro
 e2e_wait_for "Bitte andere Fragmente suchen"
-e2e_expect "chloro: too many" "         Zu viele Matches....." "$(e2e_line 17 | sed 's/ *$//')"
-e2e_expect "chloro: the advice" "         Bitte andere Fragmente suchen" "$(e2e_line 19 | sed 's/ *$//')"
-e2e_expect "chloro: no result screen" "" "$(e2e_screen | grep -F 'Recherche' || true)"
+e2e_check "chloro: too many" "         Zu viele Matches....." 'e2e_row 17'
+e2e_check "chloro: the advice" "         Bitte andere Fragmente suchen" 'e2e_row 19'
+e2e_check "chloro: no result screen" "" 'e2e_rows_with "Recherche"'
 t send-keys -t e2e x
 e2e_wait_menu
 
 t send-keys -t e2e F7
 e2e_wait_for "exit status"
-e2e_expect "exit status after F7" "exit status 0" "$(e2e_screen | grep -o 'exit status [0-9]*')"
+e2e_check "exit status after F7" "exit status 0" 'e2e_exit_status'
 e2e_finish

@@ -39,22 +39,17 @@ menu_problems() {
 }
 
 # The screen becomes the menu (drawn afresh after each key, so it is waited for).
-expect_menu() {
-  local problems i
-  for i in $(seq 100); do
-    problems=$(menu_problems)
-    [ -z "$problems" ] && return 0
-    sleep 0.1
-  done
-  e2e_expect "$1: the menu" "" "$problems"
-}
+expect_menu() { e2e_check "$1: the menu" "" 'menu_problems'; }
 
 expect_menu "first pass"
 # Each key name and the blanks around it black on green.
+green_key() {
+  local line
+  line=$(e2e_screen_escapes | sed -n "$1p")
+  grep -qF "${ESC}[30m${ESC}[42m F" <<<"$line" && echo yes || echo "no: $line"
+}
 for row in 11 13 15 17 19 21 23; do
-  line=$(e2e_screen_escapes | sed -n "${row}p")
-  e2e_expect "row $row: key name black on green" "yes" \
-    "$(grep -qF "${ESC}[30m${ESC}[42m F" <<<"$line" && echo yes || echo "no: $line")"
+  e2e_check "row $row: key name black on green" "yes" "green_key $row"
 done
 
 for key in a Enter Escape F8 F9 F10 Up Down Left Right Home PPage; do
@@ -64,8 +59,8 @@ done
 
 t send-keys -t e2e F7
 e2e_wait_for "exit status"
-e2e_expect "exit status after F7" "exit status 0" "$(e2e_screen | grep -o 'exit status [0-9]*')"
+e2e_check "exit status after F7" "exit status 0" 'e2e_exit_status'
 e2e_wait_for "modes"
-e2e_expect "terminal modes after F7" "modes restored" "$(e2e_screen | grep -o 'modes [a-z]*')"
-e2e_expect "nothing of the menu stays" "" "$(e2e_screen | grep -F 'E N D E' || true)"
+e2e_check "terminal modes after F7" "modes restored" 'e2e_modes'
+e2e_check "nothing of the menu stays" "" 'e2e_rows_with "E N D E"'
 e2e_finish

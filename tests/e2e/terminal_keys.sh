@@ -24,7 +24,7 @@ for term in tmux-256color screen; do
     n=$((n + 1))
     t send-keys -t e2e "$key"
     e2e_wait_for "key $n:"
-    e2e_expect "$term: $key" "key $n: $bytes" "$(e2e_line 3 | sed 's/ *$//')"
+    e2e_check "$term: $key" "key $n: $bytes" 'e2e_row 3'
   done
   # Text in UTF-8 arrives in code page 437; a character without a code (the
   # euro sign sent before each one) is dropped.
@@ -33,7 +33,7 @@ for term in tmux-256color screen; do
     n=$((n + 1))
     t send-keys -t e2e -l "€$text"
     e2e_wait_for "key $n:"
-    e2e_expect "$term: $text" "key $n: $bytes" "$(e2e_line 3 | sed 's/ *$//')"
+    e2e_check "$term: $text" "key $n: $bytes" 'e2e_row 3'
   done
   # Bytes that are not UTF-8, then keys: each byte is the Latin-1 character
   # it names (those without a code-page-437 form dropped) and no key behind
@@ -55,9 +55,8 @@ for term in tmux-256color screen; do
   e2e_expect "$term: F1 after E4h" "key $n: 00 3B" "$(e2e_line 3 | sed 's/ *$//')"
   t send-keys -t e2e x
   e2e_wait_for "exit status"
-  e2e_expect "$term: exit status after x" "exit status 0" "$(e2e_screen | grep -o 'exit status [0-9]*')"
-  e2e_expect "$term: terminal modes after the end" "modes restored" \
-    "$(e2e_wait_for 'modes' && e2e_screen | grep -o 'modes [a-z]*')"
+  e2e_check "$term: exit status after x" "exit status 0" 'e2e_exit_status'
+  e2e_check "$term: terminal modes after the end" "modes restored" 'e2e_modes'
 done
 
 # In a text field of the program: the fragment form. A Latin-1 byte is typed

@@ -15,10 +15,10 @@ cursor() { t display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
 for term in tmux-256color screen vt100; do
   e2e_start "$term" "'$PROBE' cells"
   e2e_wait_for "probe cells ready"
-  e2e_expect "$term: text" "Gelb auf Blau äöü" "$(e2e_line 2)"
-  e2e_expect "$term: box and arrow glyphs" "┌─┐│└┘►▼" "$(e2e_line 5)"
-  e2e_expect "$term: bottom row up to the last cell" \
-    "unten rechts$(printf ' %.0s' $(seq 67))#" "$(e2e_line 25)"
+  e2e_check "$term: text" "Gelb auf Blau äöü" 'e2e_line 2'
+  e2e_check "$term: box and arrow glyphs" "┌─┐│└┘►▼" 'e2e_line 5'
+  e2e_check "$term: bottom row up to the last cell" \
+    "unten rechts$(printf ' %.0s' $(seq 67))#" 'e2e_line 25'
   # Without colours a background shows reversed and a bright colour bold.
   green="${ESC}[30m${ESC}[42m"
   case $term in
@@ -29,40 +29,47 @@ for term in tmux-256color screen vt100; do
       ;;
     *) yellow="${ESC}[93m${ESC}[44m" blink="${ESC}[5m${ESC}[97m" ;;
   esac
-  e2e_expect "$term: yellow on blue" "$yellow" "$(attrs_before 2 Gelb)"
-  e2e_expect "$term: black on green" "$green" "$(attrs_before 3 ' F1')"
-  e2e_expect "$term: blinking white" "$blink" "$(attrs_before 4 blinkt)"
-  e2e_expect "$term: cursor at column 10, row 7, visible" "9,6,1" "$(cursor)"
+  e2e_check "$term: yellow on blue" "$yellow" 'attrs_before 2 Gelb'
+  e2e_check "$term: black on green" "$green" 'attrs_before 3 " F1"'
+  e2e_check "$term: blinking white" "$blink" 'attrs_before 4 blinkt'
+  e2e_check "$term: cursor at column 10, row 7, visible" "9,6,1" 'cursor'
 
   t send-keys -t e2e a
   e2e_wait_for "cursor off"
-  # The cursor may move in the frame after the text: give it a moment.
+  # The cursor may move in the frame after the text: the checks wait for it.
   if [ "$term" = vt100 ]; then
     # No way to hide it: the cursor waits in the bottom-right corner.
-    for i in $(seq 30); do [ "$(cursor | cut -d, -f1,2)" = "79,24" ] && break; sleep 0.1; done
-    e2e_expect "$term: cursor out of the way" "79,24" "$(cursor | cut -d, -f1,2)"
+    e2e_check "$term: cursor out of the way" "79,24" 'cursor | cut -d, -f1,2'
   else
-    for i in $(seq 30); do [ "$(cursor | cut -d, -f3)" = "0" ] && break; sleep 0.1; done
-    e2e_expect "$term: cursor hidden" "0" "$(cursor | cut -d, -f3)"
+    e2e_check "$term: cursor hidden" "0" 'cursor | cut -d, -f3'
   fi
 
   t resize-window -t e2e -x 60 -y 20
   e2e_wait_for "VORELIS braucht ein Terminal von mindestens 80 x 25"
   t resize-window -t e2e -x 100 -y 30
   e2e_wait_gone "VORELIS braucht"
-  e2e_expect "$term: repainted after the resize" "Gelb auf Blau äöü" "$(e2e_line 2)"
-  e2e_expect "$term: nothing right of the grid" "" "$(e2e_line 2 | cut -c81- | tr -d ' ')"
+  e2e_check "$term: repainted after the resize" "Gelb auf Blau äöü" 'e2e_line 2'
+  e2e_check "$term: nothing right of the grid" "" 'e2e_line 2 | cut -c81- | tr -d " "'
 
   t send-keys -t e2e b
   e2e_wait_for "modes"
-  e2e_expect "$term: modes" "modes restored" "$(e2e_screen | grep -o 'modes [a-z]*')"
+  e2e_check "$term: modes" "modes restored" 'e2e_modes'
 done
 # A change made just after a frame is held back by the frame limit, but shows
-# during a delay that follows it.
-e2e_start tmux-256color "'$PROBE' delay"
+# during a delay that follows it: the delay of an hour is still running when
+# the change shows, and is ended by SIGTERM.
+rm -f "$E2E_DIR/pid"
+e2e_start tmux-256color "sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$PROBE\" delay 3600000'"
 e2e_wait_for "during the delay"
-e2e_expect "the delay is still running" "" "$(e2e_screen | grep -F 'after the delay' || true)"
+e2e_check "the delay is still running" "" 'e2e_rows_with "after the delay"'
+kill -s TERM "$(cat "$E2E_DIR/pid")"
+e2e_wait_for "modes"
+e2e_check "a delay ended by SIGTERM: exit status" "exit status 143" 'e2e_exit_status'
+e2e_check "a delay ended by SIGTERM: terminal modes" "modes restored" 'e2e_modes'
+# A short delay ends, and the program goes on after it.
+e2e_start tmux-256color "'$PROBE' delay 100"
 e2e_wait_for "after the delay"
 t send-keys -t e2e a
 e2e_wait_for "modes"
+e2e_check "after a short delay: exit status" "exit status 0" 'e2e_exit_status'
 e2e_finish

@@ -6,12 +6,8 @@
 PROBE="$VORELIS_BIN/terminal-probe"
 
 # The probe runs under the pid of the shell that writes it and then execs it.
-probe_pid() {
-  for i in $(seq 200); do
-    [ -s "$E2E_DIR/pid" ] && { cat "$E2E_DIR/pid"; return; }
-    sleep 0.1
-  done
-}
+probe_pid() { e2e_until test -s "$E2E_DIR/pid" && cat "$E2E_DIR/pid"; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # mode, signal, exit status, whether the exit chain runs
 CASES=(
@@ -45,10 +41,7 @@ e2e_start tmux-256color "sh -c 'trap \"\" HUP; echo \$\$ >\"$E2E_DIR/pid\"; exec
 e2e_wait_for "probe wait ready"
 pid=$(probe_pid)
 t kill-server
-for i in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+e2e_until ended "$pid" || true
 e2e_expect "hang-up ignored: the program has ended" "ended" \
   "$(kill -0 "$pid" 2>/dev/null && echo running || echo ended)"
 e2e_expect "hang-up ignored: exit chain ran" "yes" "$([ -f "$E2E_DIR/mark" ] && echo yes || echo no)"

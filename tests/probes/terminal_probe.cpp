@@ -4,7 +4,7 @@
 //
 //   terminal-probe keys              echo each key's PC bytes; x ends (status 0)
 //   terminal-probe cells             colours, blink, cursor; any key ends
-//   terminal-probe delay             a change just after a frame, then a long delay
+//   terminal-probe delay MS          a change just after a frame, then a delay of MS
 //   terminal-probe halt CODE TEXT    the halt screen for CODE with TEXT
 //   terminal-probe wait MARKFILE     wait for keys; the exit chain writes MARKFILE
 //   terminal-probe busy              compute without looking at keys or screen
@@ -102,11 +102,11 @@ void Ready(const std::string& what) {
 
 // The second line is written right after a frame was shown, so the frame
 // limit holds it back; it must still show during the delay that follows.
-[[noreturn]] void DelayAfterFrame() {
+[[noreturn]] void DelayAfterFrame(int ms) {
   Clear(0x07);
   Ready("delay");
   Put(1, 2, "during the delay", 0x07);
-  platform::DelayMs(5000);
+  platform::DelayMs(ms);
   Put(1, 3, "after the delay", 0x07);
   platform::ReadKeyByte();
   platform::Halt(0);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   runtime::Start();
   if (mode == "keys") EchoKeys();
   if (mode == "cells") ShowCells();
-  if (mode == "delay") DelayAfterFrame();
+  if (mode == "delay" && argc > 2) DelayAfterFrame(std::atoi(argv[2]));
   if (mode == "halt" && argc > 3) {
     Clear(0x07);
     Put(1, 10, "this line is not part of the halt screen", 0x07);

@@ -1,5 +1,6 @@
 // The files vorelis-import writes, opened by the program's own data-file
 // layer with the record buffers of the application.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,10 +40,12 @@ class DbfLayerReadsImport : public dbf_test::DbfTest {
   void SetUp() override {
     dbf_test::DbfTest::SetUp();
     ASSERT_TRUE(fs::exists(kTool)) << "vorelis-import is not built";
+    started = std::time(nullptr);
     std::string cmd = "'" + kTool + "' --dir '" + cwd + "' '" + kSource +
                       "/demo/substances.csv' '" + kSource + "/demo/names.csv'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
+  std::time_t started = 0;  // when the import began
 };
 
 TEST_F(DbfLayerReadsImport, BothFilesOpenWithTheApplicationsBuffersInCasOrder) {
@@ -54,12 +57,14 @@ TEST_F(DbfLayerReadsImport, BothFilesOpenWithTheApplicationsBuffersInCasOrder) {
   dbf::USE("CHTR.DBF", chtr, sizeof chtr);
   ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
 
-  std::time_t now = std::time(nullptr);
-  std::tm today = *std::localtime(&now);
-  char date[40];
-  std::snprintf(date, sizeof date, "%02d.%02d.%02d", today.tm_mday, today.tm_mon + 1,
-                today.tm_year % 100);
-  EXPECT_EQ(dbf::LUpdate(), date);
+  // The date of the import: of its start or, past a midnight, of now.
+  auto date = [](std::time_t t) {
+    std::tm d = *std::localtime(&t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%02d", d.tm_mday, d.tm_mon + 1, d.tm_year % 100);
+    return std::string(text);
+  };
+  EXPECT_THAT(dbf::LUpdate(), ::testing::AnyOf(date(started), date(std::time(nullptr))));
   EXPECT_EQ(dbf::RecCount(), CountLines(kSource + "/demo/names.csv") - 1);
 
   std::string previous;

@@ -1,4 +1,5 @@
 // vorelis-import, run as the user runs it: CSV files in, dBASE files out.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,11 +154,17 @@ TEST_F(ImportTest, DemoDatabaseReadsBackFieldByFieldWithAnIndependentReader) {
 }
 
 TEST_F(ImportTest, HeaderGivesTheProgramsRecordBuffersAndTodaysDate) {
+  // The date of the run: of its start or, past a midnight, of its end.
+  auto date = [](std::time_t t) {
+    std::tm d = *std::localtime(&t);
+    return std::string{static_cast<char>(d.tm_year), static_cast<char>(d.tm_mon + 1),
+                       static_cast<char>(d.tm_mday)};
+  };
+  const std::string started = date(std::time(nullptr));
   Result r = Run({"--dir", (work_ / "db").string(), kSource + "/demo/substances.csv",
                   kSource + "/demo/names.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::time_t now = std::time(nullptr);
-  std::tm today = *std::localtime(&now);
+  const std::string ended = date(std::time(nullptr));
   struct Expect {
     const char* file;
     int typed_size;
@@ -168,9 +175,7 @@ TEST_F(ImportTest, HeaderGivesTheProgramsRecordBuffersAndTodaysDate) {
     std::string dbf = ReadAll(work_ / "db" / e.file);
     ASSERT_GT(dbf.size(), 64u);
     EXPECT_EQ(dbf[0], '\x03');
-    EXPECT_EQ(static_cast<unsigned char>(dbf[1]), today.tm_year);
-    EXPECT_EQ(dbf[2], today.tm_mon + 1);
-    EXPECT_EQ(dbf[3], today.tm_mday);
+    EXPECT_THAT(dbf.substr(1, 3), ::testing::AnyOf(started, ended));
     EXPECT_EQ(TypedRecordSize(dbf), e.typed_size);
     unsigned records = static_cast<unsigned char>(dbf[4]) | U16(dbf, 5) << 8;
     unsigned header = U16(dbf, 8), length = U16(dbf, 10);

@@ -26,6 +26,3 @@ e2e_vorelis() {
 
 # Waits for the main menu, drawn afresh.
 e2e_wait_menu() { e2e_wait_for "F7    E N D E"; }
-
-# Rows from-to of the screen, trailing blanks removed, joined by "|".
-e2e_rows() { e2e_screen | sed -n "$1,$2p" | sed 's/ *$//' | paste -sd '|'; }

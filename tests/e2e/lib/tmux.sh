@@ -43,14 +43,28 @@ RUN
 e2e_screen() { t capture-pane -p -t e2e; }
 e2e_screen_escapes() { t capture-pane -p -e -t e2e; }
 
-# Waits (up to 20 s) until the screen shows the fixed text.
-e2e_wait_for() {
-  local text=$1 i
-  for i in $(seq 200); do
-    if e2e_screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
+# Every wait below waits for a state of the screen or of a file, never for a
+# time. E2E_PATIENCE (seconds) only bounds how long a wait may take before
+# it fails the test, so that a program that never gets there does not hang
+# it; a slow or busy machine just waits longer.
+E2E_PATIENCE=${E2E_PATIENCE:-60}
+
+# Runs the command until it succeeds; status 1 when E2E_PATIENCE runs out.
+e2e_until() {
+  local deadline=$((SECONDS + E2E_PATIENCE))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
   done
-  echo "timed out waiting for: $text" >&2
+}
+
+e2e_shows() { e2e_screen | grep -qF -- "$1"; }
+e2e_not_shows() { ! e2e_shows "$1"; }
+
+# Waits until the screen shows the fixed text.
+e2e_wait_for() {
+  e2e_until e2e_shows "$1" && return 0
+  echo "timed out waiting for: $1" >&2
   echo "--- screen:" >&2
   e2e_screen >&2
   return 1
@@ -58,12 +72,8 @@ e2e_wait_for() {
 
 # Waits until the screen no longer shows the text.
 e2e_wait_gone() {
-  local text=$1 i
-  for i in $(seq 200); do
-    if ! e2e_screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for this to go: $text" >&2
+  e2e_until e2e_not_shows "$1" && return 0
+  echo "timed out waiting for this to go: $1" >&2
   return 1
 }
 
@@ -75,8 +85,29 @@ e2e_expect() {  # description, expected, actual
   E2E_FAILURES=$((E2E_FAILURES + 1))
 }
 
-# Line n (1-based) of the screen.
+# Like e2e_expect, for what is still being drawn: the shell code in $3 is
+# run until its output is the expected text (a frame may show the screen
+# half drawn), and the check fails with the last output once E2E_PATIENCE
+# runs out.
+e2e_check() {  # description, expected, shell code
+  local actual
+  e2e_settled() { actual=$(eval "$1"); [ "$actual" = "$2" ]; }
+  e2e_until e2e_settled "$3" "$2" || true
+  e2e_expect "$1" "$2" "$actual"
+}
+
+# Line n (1-based) of the screen; e2e_row without its trailing blanks.
 e2e_line() { e2e_screen | sed -n "$1p"; }
+e2e_row() { e2e_line "$1" | sed 's/ *$//'; }
+# Rows from-to of the screen, trailing blanks removed, joined by "|".
+e2e_rows() { e2e_screen | sed -n "$1,$2p" | sed 's/ *$//' | paste -sd '|'; }
+# The exit status the session's shell printed once the program ended, and
+# whether the terminal modes were restored.
+e2e_exit_status() { e2e_screen | grep -o 'exit status [0-9]*' || true; }
+e2e_modes() { e2e_screen | grep -o 'modes [a-z]*' || true; }
+# How many rows match the regular expression; the rows holding the text.
+e2e_count() { e2e_screen | grep -c -- "$1" || true; }
+e2e_rows_with() { e2e_screen | grep -F -- "$1" || true; }
 
 e2e_finish() {
   if [ "$E2E_FAILURES" -ne 0 ]; then
