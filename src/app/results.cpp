@@ -38,8 +38,10 @@ ConversionFactors Factors(double molmasse) {
   ConversionFactors f;
   if (molmasse == 0) return f;
   f.valid = true;
-  f.ppmToMgPerM3 = 24.3776 / molmasse / 1.013;
-  f.mgPerM3ToPpm = molmasse * 1.013 / 0.0832 / 293.0;
+  // One ppm is a millionth of the volume: M mg in every molar volume of
+  // 24.06 m3 (0.0832 bar m3/(kmol K) x 293 K / 1.013 bar).
+  f.ppmToMgPerM3 = molmasse * 1.013 / 0.0832 / 293.0;
+  f.mgPerM3ToPpm = 24.3776 / molmasse / 1.013;
   return f;
 }
 

@@ -18,8 +18,8 @@ extern void (*PrintCurrentSheet)();
 // none: the formulas divide by it.
 struct ConversionFactors {
   bool valid = false;
-  double ppmToMgPerM3 = 0;  // 24.3776 / M / 1.013
-  double mgPerM3ToPpm = 0;  // M * 1.013 / 0.0832 / 293.0
+  double ppmToMgPerM3 = 0;  // M * 1.013 / 0.0832 / 293.0: M over the molar volume
+  double mgPerM3ToPpm = 0;  // 24.3776 / M / 1.013: the molar volume over M
 };
 ConversionFactors Factors(double molmasse);
 

@@ -88,7 +88,7 @@ std::vector<std::string> EthanolSheet() {
   l.push_back("");
   l.push_back("     Geruchsschwelle:  mg/m3");
   l.push_back("");
-  l.push_back(cp437("       Rechenfaktor (20°C) ppm -> mg/m3:  0,5224    mg/m3 -> ppm:  1,9144"));
+  l.push_back(cp437("       Rechenfaktor (20°C) ppm -> mg/m3:  1,9144    mg/m3 -> ppm:  0,5224"));
   l.push_back("");
   l.push_back("     " + std::string(50, 'a'));
   l.push_back("     " + Pad("Ende", 50));
@@ -115,6 +115,26 @@ TEST_F(Printouts, SheetInUtf8ForSpoolers) {
   RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2));
   EXPECT_EQ(Printed(), platform::Utf8FromCp437(Printout(EthanolSheet())));
   EXPECT_NE(Printed().find("°C    Siedepunkt"), std::string::npos);
+}
+
+TEST_F(Printouts, SheetPutsEachFactorAfterItsOwnLabel) {
+  struct Case {
+    double mass;
+    const char* ppmToMg;
+    const char* mgToPpm;
+  };
+  const Case cases[] = {
+      {46.07, " 1,9144", " 0,5224"},  // ethanol
+      {86.18, " 3,5812", " 0,2792"},  // n-hexane
+  };
+  OpenEthanol();
+  for (const Case& c : cases) {
+    app::SetMolmasse(app::data.CurrentSubstance, c.mass);
+    std::vector<std::string> lines = app::SheetLines();
+    EXPECT_EQ(lines[34], cp437("       Rechenfaktor (20°C) ppm -> mg/m3: ") + c.ppmToMg +
+                             "    mg/m3 -> ppm: " + c.mgToPpm)
+        << c.mass;
+  }
 }
 
 TEST_F(Printouts, SheetOfASubstanceWithoutMolarMassLeavesTheFactorsBlank) {

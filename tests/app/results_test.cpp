@@ -16,20 +16,23 @@ using platform::scan::F8;
 using platform::scan::F9;
 
 TEST(Factors, PpmAndMilligramsPerCubicMetre) {
-  // At 293 K and 1.013 bar a mole of gas fills 24.06 l; the factors convert
-  // a volume fraction into a mass concentration and back.
+  // At 293 K and 1.013 bar a mole of gas fills 24.06 l: one ppm of a gas of
+  // molar mass M weighs M / 24.06 mg in a cubic metre, so the factor from ppm
+  // to mg/m3 grows with M and the one back falls.
   struct Case {
     double m, ppmToMg, mgToPpm;
   } cases[] = {
-      {46.07, 0.522352, 1.914418},  // ethanol
-      {18.02, 1.335447, 0.748813},  // water
-      {1.0, 24.064758, 0.041555},
+      {46.07, 1.914418, 0.522352},  // ethanol
+      {86.18, 3.581170, 0.279238},  // n-hexane
+      {18.02, 0.748813, 1.335447},  // water
+      {1.0, 0.041555, 24.064758},
   };
   for (const Case& c : cases) {
     app::ConversionFactors f = app::Factors(c.m);
     EXPECT_TRUE(f.valid);
     EXPECT_NEAR(f.ppmToMgPerM3, c.ppmToMg, 1e-6) << c.m;
     EXPECT_NEAR(f.mgPerM3ToPpm, c.mgToPpm, 1e-6) << c.m;
+    EXPECT_NEAR(f.ppmToMgPerM3, c.m / 24.06, 1e-3 * c.m) << c.m;
     // One undoes the other.
     EXPECT_NEAR(f.ppmToMgPerM3 * f.mgPerM3ToPpm, 1.0, 1e-12) << c.m;
   }
@@ -75,7 +78,7 @@ TEST_F(ResultScreenTest, MasterDataScreenOfEthanol) {
   EXPECT_EQ(Row(13), "Geruchsschwelle: 19 mg/m3");
   EXPECT_EQ(
       Row(15),
-      cp437("Rechenfaktor (20°C) ppm -> mg/m3:  0,5224          mg/m3 -> ppm:  1,9144").str());
+      cp437("Rechenfaktor (20°C) ppm -> mg/m3:  1,9144          mg/m3 -> ppm:  0,5224").str());
   // The remark in three rows of 50 characters, trailing blanks as blanks.
   EXPECT_EQ(TextAt(15, 17, 50), std::string(49, 'a') + "A");
   EXPECT_EQ(TextAt(15, 18, 50), std::string(49, 'b') + "B");
@@ -86,6 +89,26 @@ TEST_F(ResultScreenTest, MasterDataScreenOfEthanol) {
   for (auto [column, cells] : {std::pair{5, 4}, {23, 4}, {33, 4}, {46, 4}, {58, 4}}) {
     for (int c = column; c < column + cells; ++c) EXPECT_EQ(AttrAt(c, 23), key) << c;
     EXPECT_NE(AttrAt(column + cells, 23), key) << column;
+  }
+}
+
+TEST_F(ResultScreenTest, EachFactorStandsAfterItsOwnLabel) {
+  struct Case {
+    const char* cas;
+    double mass;
+    const char* ppmToMg;
+    const char* mgToPpm;
+  };
+  const Case cases[] = {
+      {"    64-17-5", 46.07, " 1,9144", " 0,5224"},  // ethanol
+      {"   110-54-3", 86.18, " 3,5812", " 0,2792"},  // n-hexane
+  };
+  for (const Case& c : cases) {
+    Current(c.cas, c.mass, "");
+    app::MasterDataScreen();
+    EXPECT_EQ(Row(15), cp437("Rechenfaktor (20°C) ppm -> mg/m3: ") + c.ppmToMg +
+                           cp437("          mg/m3 -> ppm: ") + c.mgToPpm)
+        << c.cas;
   }
 }
 

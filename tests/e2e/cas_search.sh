@@ -27,7 +27,7 @@ e2e_wait_for "VORELIS - Stammdaten"
 e2e_check "master data: formula and molar mass" \
   "Summenformel: C2 H6 O                  Molmasse:  46,07" 'e2e_row 7'
 e2e_check "master data: the two factors" \
-  "Rechenfaktor (20°C) ppm -> mg/m3:  0,5224          mg/m3 -> ppm:  1,9144" \
+  "Rechenfaktor (20°C) ppm -> mg/m3:  1,9144          mg/m3 -> ppm:  0,5224" \
   'e2e_row 15'
 e2e_check "master data: first name" "         ethanol" 'e2e_row 5'
 
