@@ -46,13 +46,13 @@ for term in tmux-256color screen; do
     # shellcheck disable=SC2086
     t send-keys -t e2e -H $hex
     e2e_wait_for "key $n:"
-    e2e_expect "$term: bytes $hex" "key $n: $bytes" "$(e2e_line 3 | sed 's/ *$//')"
+    e2e_check "$term: bytes $hex" "key $n: $bytes" 'e2e_row 3'
   done
   t send-keys -t e2e -H e4
   t send-keys -t e2e F1
   n=$((n + 2))
   e2e_wait_for "key $n:"
-  e2e_expect "$term: F1 after E4h" "key $n: 00 3B" "$(e2e_line 3 | sed 's/ *$//')"
+  e2e_check "$term: F1 after E4h" "key $n: 00 3B" 'e2e_row 3'
   t send-keys -t e2e x
   e2e_wait_for "exit status"
   e2e_check "$term: exit status after x" "exit status 0" 'e2e_exit_status'
@@ -79,13 +79,10 @@ t send-keys -t e2e -l y
 t send-keys -t e2e -H fc 0d
 # Enter after FCh moves on to the flag, which shows its hint.
 e2e_wait_for "J für exakte Suche, N für reduzierte Suche"
-e2e_expect "form: first field" "         aäbcd                         Exakte Suche J/N   J" \
-  "$(e2e_line 10 | sed 's/ *$//')"
-e2e_expect "form: second field full" "         aä$(printf 'x%.0s' $(seq 18))" \
-  "$(e2e_line 12 | sed 's/ *$//')"
-e2e_expect "form: the rest, y after Alt-a, then u-umlaut" "         xxxxxxxxxxxxyü" \
-  "$(e2e_line 14 | sed 's/ *$//')"
-e2e_wait_for "J für exakte Suche, N für reduzierte Suche"
+e2e_check "form: first field" "         aäbcd                         Exakte Suche J/N   J" \
+  'e2e_row 10'
+e2e_check "form: second field full" "         aä$(printf 'x%.0s' $(seq 18))" 'e2e_row 12'
+e2e_check "form: the rest, y after Alt-a, then u-umlaut" "         xxxxxxxxxxxxyü" 'e2e_row 14'
 t send-keys -t e2e Escape
 e2e_wait_for "F7    E N D E"
 t send-keys -t e2e F7
