@@ -1,6 +1,7 @@
 #include "app/fragment_search.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "app/appstate.h"
 #include "app/records.h"
@@ -26,6 +27,11 @@ void OpenSearchScale() {
   windows::SetScaleColors(4, 2, 4, 2);
   windows::SetScaleWindow(37, 16, 70, 18, 193, cp437(" Datenbank durchsuchen "));
   windows::OpenScale();
+}
+
+// A pass that reads the file itself moves the bar to its own position.
+void AdvanceSearchScale(int64_t done, int64_t /*total*/) {
+  windows::AdvanceScaleTo(static_cast<int32_t>(done));
 }
 
 }  // namespace
@@ -73,6 +79,7 @@ void FragmentSearch() {
   PassProgress progress;
   progress.started = OpenSearchScale;
   progress.found = ShowFound;
+  progress.advanced = AdvanceSearchScale;
   PassResult result =
       FragmentPass(fragments[0], fragments[1], fragments[2], exact, kFoundSlots, progress);
   windows::CloseScale();

@@ -4,6 +4,7 @@
 // of PassProgress; a caller without a screen leaves them unset.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct PassProgress {
   void (*started)() = nullptr;
   // For each substance found, with the number found so far (1, 2, ...).
   void (*found)(int count) = nullptr;
+  // How far a pass that reads the file itself has come: done of total
+  // records (the progress scale follows the data-file layer's reads
+  // otherwise). Called on the calling thread, done never decreasing.
+  void (*advanced)(int64_t done, int64_t total) = nullptr;
 };
 
 // The substances with a trivial name in CHTR.DBF (work area 2) that holds
@@ -44,5 +49,18 @@ PassResult FragmentPass(const std::string& f1, const std::string& f2, const std:
 // characters with their blanks, equals formula character for character.
 // Limit as above; work area 1 stays the current area.
 PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& progress = {});
+
+// Both passes read the whole file in record order on several threads and
+// take the lowest CAS numbers among the matches: the same substances in the
+// same order as a walk through the index, since the index key is the CAS
+// number. They do so when the file is mapped, its master index is the
+// program's CAS index over all records, no record is hidden and the fields
+// read have their usual places; otherwise they are the walks below.
+bool FragmentScanApplies();
+bool FormulaScanApplies();
+// The passes as walks in key order through the index, record by record.
+PassResult FragmentWalk(const std::string& f1, const std::string& f2, const std::string& f3,
+                        bool exact, int limit, const PassProgress& progress = {});
+PassResult FormulaWalk(std::string_view formula, int limit, const PassProgress& progress = {});
 
 }  // namespace app

@@ -65,6 +65,9 @@ struct WorkArea {
   int LastUpdateYear = 1900;
   const uint8_t* Mapping = nullptr;
   std::size_t MappingSize = 0;
+  // A scan on other threads reads the mapping (HoldRecords): closing the
+  // file then leaves it mapped for the scan to let go of.
+  bool MappingHeld = false;
 };
 
 // --- The layer's state, in one place.
@@ -138,6 +141,22 @@ std::string DateText(const char* stored, std::size_t length);
 // a number in full gives 0; an integer outside 32 bits gives 0).
 double NumericValue(const char* text, std::size_t length);
 int32_t IntegerValue(const char* text, std::size_t length);
+
+// --- The stored records held for scans on other threads.
+struct HeldRecords {
+  int slot = 0;                    // the work area
+  const uint8_t* first = nullptr;  // record 1 as stored, deletion flag first; nullptr: none
+  uint16_t length = 0;             // bytes per record
+  int32_t count = 0;
+  const uint8_t* mapping = nullptr;  // what ReleaseRecords lets go of
+  std::size_t mappingSize = 0;
+};
+// StoredRecords of the current work area, held until ReleaseRecords, so that
+// other threads may read them even while the program halts and closes its
+// files. None (first nullptr) where StoredRecords gives none, or while
+// another scan holds them.
+HeldRecords HoldRecords();
+void ReleaseRecords(HeldRecords& records);
 
 // --- Busy indicator.
 void SpinnerOn();

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
+#include "runtime/hooks.h"
 #include "runtime/runtime.h"
 
 namespace dbf {
@@ -201,9 +202,42 @@ void MapFile(WorkArea& area) {
 }
 
 void UnmapFile(WorkArea& area) {
-  if (area.Mapping) ::munmap(const_cast<uint8_t*>(area.Mapping), area.MappingSize);
+  // A held mapping is unmapped by ReleaseRecords, or by the program's end.
+  if (area.Mapping && !area.MappingHeld) {
+    ::munmap(const_cast<uint8_t*>(area.Mapping), area.MappingSize);
+  }
   area.Mapping = nullptr;
   area.MappingSize = 0;
+  area.MappingHeld = false;
+}
+
+HeldRecords HoldRecords() {
+  HeldRecords r;
+  WorkArea* area = CurrentWorkArea();
+  std::size_t length = 0;
+  const uint8_t* first = StoredRecords(&length);
+  if (!first || area->MappingHeld || area->RecCount < 0) return r;
+  area->MappingHeld = true;
+  r.slot = runtime::registry.CurrentArea;
+  r.first = first;
+  r.length = static_cast<uint16_t>(length);
+  r.count = area->RecCount;
+  r.mapping = area->Mapping;
+  r.mappingSize = area->MappingSize;
+  return r;
+}
+
+void ReleaseRecords(HeldRecords& records) {
+  if (!records.mapping) return;
+  WorkArea* area =
+      records.slot >= 1 && records.slot <= kAreaSlots ? state.WorkAreaTable[records.slot] : nullptr;
+  if (area && area->Mapping == records.mapping) {
+    area->MappingHeld = false;
+  } else {
+    // The file was closed meanwhile and left the mapping to us.
+    ::munmap(const_cast<uint8_t*>(records.mapping), records.mappingSize);
+  }
+  records = HeldRecords{};
 }
 
 }  // namespace dbf

@@ -61,6 +61,28 @@ uint8_t Attr(int foreground, int background) {
   return static_cast<uint8_t>(foreground + 16 * background);
 }
 
+// The bar for the step counter: (step - 1) of (ScaleTotal - 1) records.
+void DrawBar(ScaleState& s) {
+  double exact =
+      static_cast<double>(s.step - 1) * s.BarCells / static_cast<double>(s.ScaleTotal - 1);
+  int n = std::min(static_cast<int>(std::floor(exact + 0.5)), s.BarCells);
+  // The same end again shows nothing new; a long pass skips the redraw.
+  if (n > 0 && s.BarStart + n != s.BarPos) {
+    // n half-cells: a full block for every two, a left half block for an odd one.
+    std::string bar(static_cast<std::size_t>(n / 2), static_cast<char>(kFullBlock));
+    if (n % 2 == 1) bar += static_cast<char>(kLeftHalf);
+    const ScaleSettings& cfg = state.scaleSettings;
+    const uint8_t attr = Attr(cfg.barForeground, cfg.window.background);
+    const uint16_t shape = screen::GetCursorShape();
+    screen::CursorOff();
+    const int lastRow = s.ruler ? s.bottom - 2 : s.bottom - 1;
+    for (int row = s.top + 1; row <= lastRow; ++row) screen::WriteCells(bar, row, s.left + 1, attr);
+    screen::RefreshShadow();
+    screen::SetCursorShape(shape);
+  }
+  s.BarPos = s.BarStart + n;
+}
+
 }  // namespace
 
 void SetScaleWindow(int left, int top, int right, int bottom, int style, std::string_view title) {
@@ -176,25 +198,14 @@ void AdvanceScale() {
   if (!building && recno == s.LastRecNo) return;
   ++s.step;
   s.LastRecNo = recno;
+  DrawBar(s);
+}
 
-  double exact =
-      static_cast<double>(s.step - 1) * s.BarCells / static_cast<double>(s.ScaleTotal - 1);
-  int n = std::min(static_cast<int>(std::floor(exact + 0.5)), s.BarCells);
-  // The same end again shows nothing new; a long pass skips the redraw.
-  if (n > 0 && s.BarStart + n != s.BarPos) {
-    // n half-cells: a full block for every two, a left half block for an odd one.
-    std::string bar(static_cast<std::size_t>(n / 2), static_cast<char>(kFullBlock));
-    if (n % 2 == 1) bar += static_cast<char>(kLeftHalf);
-    const ScaleSettings& cfg = state.scaleSettings;
-    const uint8_t attr = Attr(cfg.barForeground, cfg.window.background);
-    const uint16_t shape = screen::GetCursorShape();
-    screen::CursorOff();
-    const int lastRow = s.ruler ? s.bottom - 2 : s.bottom - 1;
-    for (int row = s.top + 1; row <= lastRow; ++row) screen::WriteCells(bar, row, s.left + 1, attr);
-    screen::RefreshShadow();
-    screen::SetCursorShape(shape);
-  }
-  s.BarPos = s.BarStart + n;
+void AdvanceScaleTo(int32_t records) {
+  ScaleState& s = state.scale;
+  if (!s.ScaleOpen || records <= s.step) return;
+  s.step = std::min(records, s.ScaleTotal);
+  DrawBar(s);
 }
 
 void CloseScale() {

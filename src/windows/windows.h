@@ -124,6 +124,9 @@ void SetScaleColors(int windowForeground, int windowBackground, int barForegroun
 void OpenScale();
 // The step procedure, installed as runtime::registry.ScaleStep while open.
 void AdvanceScale();
+// For a pass that reads the records itself: the bar as after the first
+// `records` records of the area (never backwards, at most all of them).
+void AdvanceScaleTo(int32_t records);
 void CloseScale();
 
 // --- Layer state and start ------------------------------------------------
