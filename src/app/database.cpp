@@ -6,34 +6,136 @@
 #include "forms/forms.h"
 #include "index/index.h"
 #include "platform/cp437.h"
+#include "platform/database_lock.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "runtime/errors.h"
 #include "screen/screen.h"
 
 namespace app {
 
 namespace {
 
-// Opens one data file in its work area with its index, building the index
-// first when it is missing; the build is announced on the given row, where
-// the index layer then writes its progress lines behind the announcement.
-void OpenWithIndex(int area, const char* dbfName, uint8_t* buffer, uint16_t size,
-                   idx::KeyFunction key, const char* indexName, int row,
-                   std::string_view announcement) {
-  dbf::Select(area);
-  dbf::USE(dbfName, buffer, size);
-  if (!screen::FileExists(indexName)) {
-    dbf::SpinnerAt(45, row);
-    dbf::SpinnerOn();
-    screen::SayAt(1, row, announcement);
-    // Shown before the build starts, however quickly the build then runs.
-    platform::PresentScreenNow();
-    idx::Index_On(key, indexName);
-    // And the finished build once, however soon the menu follows.
-    platform::PresentScreenNow();
-    dbf::SpinnerOff();
+constexpr auto kChstAnnouncement = cp437("Schlüsselerstellung     Stammdaten ... ");
+constexpr auto kChtrAnnouncement = cp437("Schlüsselerstellung     Trivialnamen ... ");
+
+struct Table {
+  int area;
+  const char* dbfName;
+  uint8_t* buffer;
+  uint16_t size;
+  idx::KeyFunction key;
+  const char* indexName;
+  int row;
+  std::string_view announcement;
+};
+
+// The lock of the database directory, taken before the first build and held
+// to the end of the start, so that two processes never build the same index
+// and the import never replaces the data files under a build. Released
+// however the start ends.
+struct StartLock {
+  platform::ScopedDatabaseLock held;
+  bool tried = false;
+};
+
+// A signal during the wait ends the program as at any screen update.
+void ActOnSignal() {
+  platform::PresentScreenNow();
+}
+
+void TakeLock(StartLock& held) {
+  held.tried = true;
+  platform::LockOutcome outcome =
+      platform::LockDatabase(".", platform::LockWait::Wait, held.held.lock, ActOnSignal);
+  const std::string path = platform::ExpandPath(platform::kDatabaseLockName);
+  switch (outcome.result) {
+    case platform::LockResult::Held:
+    case platform::LockResult::Busy:
+    // A directory that cannot hold the lock file cannot hold a new index
+    // either: the build reports that itself.
+    case platform::LockResult::NoLockFile:
+      return;
+    case platform::LockResult::NotAFile:
+      runtime::RaiseError(5, path + cp437(" ist keine gewöhnliche Datei. [DatabaseInit]"));
+      return;
+    case platform::LockResult::Failed:
+      runtime::RaiseError(uint16_t(outcome.code),
+                          "Fehler beim Sperren der Datenbank: " + path + " [DatabaseInit]");
+      return;
   }
-  idx::SET_INDEX_TO(key, indexName, 1);
+}
+
+// The data file of the current area as it was opened.
+platform::FileIdentity OpenedIdentity() {
+  dbf::WorkArea* area = dbf::CurrentWorkArea();
+  return area ? platform::IdentityOf(area->File) : platform::FileIdentity{};
+}
+
+// Whether the name of the area's data file now stands for another file, or
+// for the same file changed, than the one opened.
+bool Replaced(int area, const platform::FileIdentity& opened) {
+  dbf::Select(area);
+  dbf::WorkArea* open = dbf::CurrentWorkArea();
+  if (!open || !opened.valid) return false;
+  platform::FileIdentity now = platform::IdentityOf(open->File.path);
+  return !now.valid || now != opened;
+}
+
+void Use(const Table& t, platform::FileIdentity& opened) {
+  dbf::Select(t.area);
+  dbf::USE(t.dbfName, t.buffer, t.size);
+  opened = OpenedIdentity();
+}
+
+// Builds the missing index of the table. An index that another process built
+// while this one waited for the lock is taken as it is; an index built from
+// a data file that was replaced meanwhile is of the earlier data and is
+// built again from the new file.
+void BuildIndex(const Table& t, platform::FileIdentity& opened) {
+  for (;;) {
+    if (Replaced(t.area, opened)) Use(t, opened);
+    if (screen::FileExists(t.indexName)) return;
+    idx::Index_On(t.key, t.indexName);
+    if (runtime::errors.ErrorCode != 0 || !Replaced(t.area, opened)) return;
+    Use(t, opened);  // closes the index just built
+    platform::EraseFile(t.indexName);
+  }
+}
+
+// Opens the tables in order with their indexes, building a missing index
+// first; it is announced on the table's row, where the index layer then
+// writes its progress lines behind the announcement. False when, after the
+// wait for the lock, a data file opened before it is found replaced: the
+// caller closes everything and opens it all again.
+bool OpenTables(const Table* tables, int count, StartLock& held) {
+  platform::FileIdentity opened[3];
+  for (int k = 0; k < count; ++k) {
+    const Table& t = tables[k];
+    Use(t, opened[t.area]);
+    if (!screen::FileExists(t.indexName)) {
+      dbf::SpinnerAt(45, t.row);
+      dbf::SpinnerOn();
+      screen::SayAt(1, t.row, t.announcement);
+      // Shown before the build (or the wait for another's build) starts,
+      // however quickly it then runs.
+      platform::PresentScreenNow();
+      if (!held.tried) {
+        TakeLock(held);
+        for (int j = 0; j <= k; ++j) {
+          if (Replaced(tables[j].area, opened[tables[j].area])) return false;
+        }
+        dbf::Select(t.area);
+      }
+      BuildIndex(t, opened[t.area]);
+      // And the finished build once, however soon the menu follows.
+      platform::PresentScreenNow();
+      dbf::SpinnerOff();
+    }
+    idx::SET_INDEX_TO(t.key, t.indexName, 1);
+  }
+  return true;
 }
 
 }  // namespace
@@ -61,10 +163,14 @@ void DatabaseInit() {
 
   StartSubstanceData();
   RegisterKeyPlaces();
-  OpenWithIndex(1, "CHST.DBF", data.chst.bytes, ChstRecord::kSize, ChstKey, "CHST.IND", 10,
-                cp437("Schlüsselerstellung     Stammdaten ... "));
-  OpenWithIndex(2, "CHTR.DBF", data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,
-                cp437("Schlüsselerstellung     Trivialnamen ... "));
+  const Table tables[] = {
+      {1, "CHST.DBF", data.chst.bytes, ChstRecord::kSize, ChstKey, "CHST.IND", 10,
+       kChstAnnouncement},
+      {2, "CHTR.DBF", data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,
+       kChtrAnnouncement},
+  };
+  StartLock held;
+  while (!OpenTables(tables, 2, held)) dbf::CloseDatabases();
   dbf::SpinnerAt(80, 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "index/internal.h"
 #include "platform/console.h"
+#include "platform/pause_point.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
@@ -155,10 +156,18 @@ uint8_t* Entry(int64_t i, int64_t keepA, int64_t keepB) {
   return b.slot[s] + (i % b.Q) * b.E;
 }
 
+// Both files of a build are created new (never through a link someone has
+// put in their place): whatever else holds the name is reported by name.
+std::string NotAFileText(const std::string& what, const std::string& path) {
+  return what + path + cp437(" ist keine gewöhnliche Datei. [Index_On]");
+}
+
 void CreateTemp() {
   Build& b = build;
   b.tempName = platform::ExpandPath(kTempSortFileName);
-  int rc = platform::CreateFile(b.tempName, b.temp);
+  bool occupied = false;
+  int rc = platform::CreateNewFile(b.tempName, b.temp, occupied);
+  if (occupied) Fail(uint16_t(rc), NotAFileText(cp437("Schlüssel-Sortierfehler: "), b.tempName));
   if (rc != 0) Fail(uint16_t(rc), cp437("Schlüssel-Sortierfehler. [Index_On]"));
   b.tempCreated = true;
 }
@@ -580,7 +589,9 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   std::size_t stride = 0;
   const uint8_t* stored = StoredKeys(place, stride);
   std::vector<uint8_t> scratch(std::size_t(b.E));
+  const int32_t pauseAt = platform::BuildPauseRecord();  // a test hook; 0 in use
   for (int32_t r = 1; r <= b.N; ++r) {
+    if (r == pauseAt) platform::PauseBuild(b.fileName);
     uint8_t* entry = scratch.data();
     if (b.entries) {
       if (r - 1 == tempAt) CreateTemp();
@@ -681,7 +692,11 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   b.R = K + kNodeFieldsSize;
 
   b.partName = name + ".$$$";
-  int rc = platform::CreateFile(b.partName, b.file);
+  bool occupied = false;
+  int rc = platform::CreateNewFile(b.partName, b.file, occupied);
+  if (occupied) {
+    Fail(uint16_t(rc), NotAFileText("Fehler beim Erstellen der Indexdatei: ", b.partName));
+  }
   if (rc != 0) Fail(uint16_t(rc), "Fehler beim Erstellen der Indexdatei: " + name);
   b.fileCreated = true;
   IndexHeader header;

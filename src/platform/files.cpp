@@ -99,8 +99,9 @@ int OpenFile(const std::string& name, OpenMode mode, File& file) {
   return 0;
 }
 
-int CreateFile(const std::string& name, File& file) {
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+namespace {
+// The result of creating name: the file, or the DOS code of errno.
+int Created(int fd, const std::string& name, File& file) {
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT) return 3;
@@ -109,6 +110,33 @@ int CreateFile(const std::string& name, File& file) {
   file.fd = fd;
   file.path = name;
   return 0;
+}
+}  // namespace
+
+int CreateFile(const std::string& name, File& file) {
+  return Created(::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), name, file);
+}
+
+int CreateNewFile(const std::string& name, File& file, bool& occupied) {
+  occupied = false;
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(name.c_str(), kFlags, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      occupied = true;
+      return 5;
+    }
+    // A leftover: removed, then created afresh. Should something else take
+    // the name in between, the exclusive create fails and it is reported.
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) return DosCodeFromErrno(errno);
+    fd = ::open(name.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == EEXIST) {
+      occupied = true;
+      return 5;
+    }
+  }
+  return Created(fd, name, file);
 }
 
 int ReadAt(File& file, uint64_t offset, void* buffer, std::size_t count, std::size_t* got) {

@@ -22,6 +22,11 @@ int DosCodeFromErrno(int err);
 // case-insensitive match in its directory.
 int OpenFile(const std::string& name, OpenMode mode, File& file);
 int CreateFile(const std::string& name, File& file);  // create or replace
+// Creates a file that no one else can have prepared: exclusively and without
+// following a link. A regular file of that name (left by a run that was cut
+// short) is removed first; anything else there (a link, a directory, a FIFO)
+// stays untouched, and the result is 5 with `occupied` set.
+int CreateNewFile(const std::string& name, File& file, bool& occupied);
 int ReadAt(File& file, uint64_t offset, void* buffer, std::size_t count, std::size_t* got);
 int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count);
 int FileSize(File& file, uint64_t* size);

@@ -1,10 +1,14 @@
 #!/bin/bash
 # Signals end the real program in a real terminal: SIGTERM, SIGHUP and a
-# fatal signal at the main menu, and SIGTERM in the middle of building an
-# index with its temporary sort file, and SIGKILL during a build. Afterwards
-# the shell's terminal works as before (echo and canonical input are back, a
-# typed command runs), the exit status tells of the signal, no partial index
-# and no sort file are left, and the next start builds the index again.
+# fatal signal at the main menu; SIGTERM, SIGHUP and SIGKILL in the middle of
+# building either index, with its temporary sort file. The build is held at a
+# chosen record by the program's pause point, so the signal always comes
+# while the build runs, however fast the machine. Afterwards the shell's
+# terminal works as before (echo and canonical input are back, a typed
+# command runs), the exit status tells of the signal, an index that bears its
+# name is whole, what an orderly end leaves is no partial file and no sort
+# file, and the next start builds what is missing (also over the files that a
+# kill leaves) into indexes equal to those of an undisturbed build.
 . "$(dirname "$0")/lib/tmux.sh"
 : "${VORELIS_SOURCE_DIR:?}"
 SORT_FILE='843~~567.$$$'
@@ -20,11 +24,27 @@ shell_start() {
 }
 type_line() { t send-keys -t e2e -l "$1" && t send-keys -t e2e Enter; }
 
-# Starts the program in dir from the shell; its pid is written to dir/pid.
+# Starts the program in dir from the shell; its pid is written to $E2E_DIR/pid.
+# With a record number, the first index build that reaches that record
+# pauses there until the file $PAUSE is removed.
+PAUSE="$E2E_DIR/paused"
 program_start() {
+  local pause=""
+  [ -n "${2:-}" ] && pause="VORELIS_BUILD_PAUSE_AT=$2 VORELIS_BUILD_PAUSE_FILE='$PAUSE' "
   rm -f "$E2E_DIR/pid"
-  type_line "clear; cd '$1' && sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$VORELIS_BIN/vorelis\"'; echo \"status \$?\"; cd '$E2E_DIR'"
+  type_line "clear; cd '$1' && ${pause}sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$VORELIS_BIN/vorelis\"'; echo \"status \$?\"; cd '$E2E_DIR'"
 }
+# Waits (up to 30 s) until a file exists.
+wait_for_file() {
+  local i
+  for i in $(seq 300); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for the file $1" >&2
+  return 1
+}
+files() { LC_ALL=C ls -A "$1" | paste -sd ' '; }
 program_pid() {
   local i
   for i in $(seq 200); do
@@ -61,9 +81,12 @@ for entry in "TERM 143" "HUP 129" "SEGV 139"; do
   expect_end "menu/$signal" "$status"
 done
 
-# --- In the middle of an index build, once the sort file exists.
+# --- In the middle of an index build.
 big="$E2E_DIR/big"
-# 60,000 substances with four names each, CAS numbers with their check digit.
+ref="$E2E_DIR/ref"
+mkdir "$ref"
+# 60,000 substances with four names each, CAS numbers with their check digit:
+# both builds outgrow the sort pages in memory and use the sort file.
 awk -v dir="$E2E_DIR" 'BEGIN {
   s = dir "/big-substances.csv"; n = dir "/big-names.csv"
   print "cas,formula,molar_mass,melting_point,boiling_point,density,vapour_pressure,odour_threshold,remark" >s
@@ -79,58 +102,60 @@ awk -v dir="$E2E_DIR" 'BEGIN {
 }'
 "$VORELIS_BIN/tools/vorelis-import" --dir "$big" "$E2E_DIR/big-substances.csv" \
   "$E2E_DIR/big-names.csv" >/dev/null
-program_start "$big"
-pid=$(program_pid)
-found=no
-for i in $(seq 400); do
-  if [ -e "$big/$SORT_FILE" ]; then found=yes; break; fi
-  sleep 0.05
-done
-e2e_expect "build: sort file seen during the build" "yes" "$found"
-kill -TERM "$pid"
-expect_end "build" 143
-# The sort file exists only while an index is built: the signal came during
-# the build of CHST.IND or of CHTR.IND. Only a whole index may stay.
-e2e_expect "build: no sort file, no trivial-name index" "CHST.DBF CHTR.DBF" \
-  "$(ls "$big" | grep -v '^CHST.IND$' | paste -sd ' ')"
-if [ -e "$big/CHST.IND" ]; then
-  e2e_expect "build: the master-data index that stays is whole" $(((60000 + 1) * (11 + 21))) \
-    "$(stat -c %s "$big/CHST.IND")"
-fi
 
-# --- The next start builds both indexes and reaches the menu; F7 ends it.
+# An undisturbed build gives the indexes to compare with.
 program_start "$big"
 e2e_wait_for "F7    E N D E"
 t send-keys -t e2e F7
-expect_end "next start" 0
-e2e_expect "next start: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND" "$(ls "$big" | paste -sd ' ')"
+expect_end "undisturbed build" 0
+cp "$big/CHST.IND" "$big/CHTR.IND" "$ref/"
+data="CHST.DBF CHTR.DBF VORELIS.LCK"
 
-# --- A build that is killed outright (nothing of the program runs any more)
-# leaves no index under its own name: the next start builds it again instead
-# of taking a partial file for an index.
-rm "$big"/*.IND
-program_start "$big"
-pid=$(program_pid)
-for i in $(seq 400); do
-  [ -e "$big/$SORT_FILE" ] && break
-  sleep 0.05
-done
-kill -KILL "$pid"
-e2e_wait_for "status "
-e2e_expect "killed: exit status" "status 137" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
-# An index that bears its name is whole (the kill may come after the first
-# build, during the second).
-for entry in "CHST.IND 60000" "CHTR.IND 240000"; do
-  read -r index records <<<"$entry"
-  if [ -e "$big/$index" ]; then
-    e2e_expect "killed: $index is whole" $(((records + 1) * (11 + 21))) "$(stat -c %s "$big/$index")"
+# signal, exit status, record, index being built. Record 50,000 lies in the
+# build of CHST.IND (60,000 records); 200,000 only in that of CHTR.IND.
+for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "KILL 137 50000 CHST.IND" \
+  "KILL 137 200000 CHTR.IND"; do
+  read -r signal status record index <<<"$entry"
+  name="$signal during $index"
+  rm -f "$big"/*.IND "$PAUSE"
+  program_start "$big" "$record"
+  wait_for_file "$PAUSE"
+  pid=$(program_pid)
+  e2e_expect "$name: paused in its build" "$pid $big/$index" "$(cat "$PAUSE")"
+  if [ "$index" = CHST.IND ]; then
+    during="843~~567.\$\$\$ CHST.DBF CHST.IND.\$\$\$ CHTR.DBF VORELIS.LCK"
+    orderly="$data"
+  else
+    during="843~~567.\$\$\$ CHST.DBF CHST.IND CHTR.DBF CHTR.IND.\$\$\$ VORELIS.LCK"
+    orderly="CHST.DBF CHST.IND CHTR.DBF VORELIS.LCK"
+    e2e_expect "$name: CHST.IND built before" "yes" "$(cmp -s "$big/CHST.IND" "$ref/CHST.IND" && echo yes || echo no)"
   fi
+  e2e_expect "$name: files during the build" "$during" "$(files "$big")"
+  kill -s "$signal" "$pid"
+  if [ "$signal" = KILL ]; then
+    # Nothing of the program runs any more: its files stay as they were, and
+    # the terminal is left as the program had set it.
+    e2e_wait_for "status "
+    e2e_expect "$name: exit status" "status $status" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
+    e2e_expect "$name: files left" "$during" "$(files "$big")"
+    type_line "stty sane; tput rmcup"
+  else
+    expect_end "$name" "$status"
+    e2e_expect "$name: files left" "$orderly" "$(files "$big")"
+  fi
+  rm -f "$PAUSE"
+  [ ! -e "$big/CHST.IND" ] || e2e_expect "$name: the master-data index that stays is whole" "yes" \
+    "$(cmp -s "$big/CHST.IND" "$ref/CHST.IND" && echo yes || echo no)"
+
+  # The next start builds what is missing and reaches the menu.
+  program_start "$big"
+  e2e_wait_for "F7    E N D E"
+  t send-keys -t e2e F7
+  expect_end "$name, next start" 0
+  e2e_expect "$name, next start: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND VORELIS.LCK" "$(files "$big")"
+  for built in CHST.IND CHTR.IND; do
+    e2e_expect "$name, next start: $built as from an undisturbed build" "yes" \
+      "$(cmp -s "$big/$built" "$ref/$built" && echo yes || echo no)"
+  done
 done
-type_line "stty sane; tput rmcup"
-program_start "$big"
-e2e_wait_for "F7    E N D E"
-t send-keys -t e2e F7
-expect_end "after the kill" 0
-e2e_expect "after the kill: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND" \
-  "$(ls "$big" | paste -sd ' ')"
 e2e_finish

@@ -368,7 +368,8 @@ TEST_F(ImportTest, ReplacesAnEarlierDatabaseAndRemovesItsIndexFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> left;
   for (const auto& [name, content] : Snapshot(db)) left.push_back(name);
-  EXPECT_EQ(left, (std::vector<std::string>{"CHST.DBF", "CHTR.DBF", "other.txt"}));
+  // The lock file that the import and the program share stays.
+  EXPECT_EQ(left, (std::vector<std::string>{"CHST.DBF", "CHTR.DBF", "VORELIS.LCK", "other.txt"}));
   EXPECT_EQ(Record(ReadAll(db / "CHTR.DBF"), 1)[2], "Ethanol" + std::string(53, ' '));
 }
 

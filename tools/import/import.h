@@ -18,6 +18,7 @@
 #include "columns.h"
 #include "csv.h"
 #include "dbf_file.h"
+#include "platform/database_lock.h"
 
 namespace importer {
 
@@ -122,5 +123,9 @@ bool ReplaceDatabase(const std::string& dir, const FileWriter& chst, const FileW
                      std::string& error);
 bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std::string& chtr,
                      std::string& error);
+
+// Takes the lock of the database in dir, waiting (with a note on standard
+// error) while an index is being built there.
+bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::string& error);
 
 }  // namespace importer

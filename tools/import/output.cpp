@@ -211,6 +211,12 @@ bool ReplaceDatabase(const std::string& dir, const FileWriter& chst, const FileW
     drop_temporaries();
     return false;
   }
+  // Not while a program builds an index from the earlier files.
+  platform::ScopedDatabaseLock locked;
+  if (!LockDirectory(dir, locked.lock, error)) {
+    drop_temporaries();
+    return false;
+  }
   // The index files go first: should the renames fail, the earlier data
   // files are still there and the program rebuilds their indexes; an index
   // left beside new data files would point at the wrong records.

@@ -1,0 +1,100 @@
+#include "platform/database_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+FileIdentity FromStat(const struct stat& st) {
+  FileIdentity id;
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  id.size = uint64_t(st.st_size);
+  id.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.valid = true;
+  return id;
+}
+
+// The lock file, opened without following a link and without blocking on a
+// FIFO; a user who may not write it still locks it through a reading handle.
+int OpenLockFile(const std::string& path, LockOutcome& outcome) {
+  constexpr int kCommon = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kCommon, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    fd = ::open(path.c_str(), O_RDONLY | kCommon);
+    if (fd < 0 && (errno == ENOENT || errno == EACCES || errno == EPERM)) {
+      outcome.result = LockResult::NoLockFile;
+      return -1;
+    }
+  }
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EISDIR || errno == ENXIO) {
+      outcome.result = LockResult::NotAFile;
+    } else {
+      outcome.result = LockResult::Failed;
+      outcome.code = errno == ENOENT ? 3 : DosCodeFromErrno(errno);
+    }
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    outcome.result = LockResult::NotAFile;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lock,
+                         void (*onInterrupt)()) {
+  LockOutcome outcome{LockResult::Held};
+  if (lock.fd >= 0) return outcome;
+  std::string path = (dir.empty() ? std::string(".") : dir);
+  if (path.back() != '/') path += '/';
+  path += kDatabaseLockName;
+  int fd = OpenLockFile(path, outcome);
+  if (fd < 0) return outcome;
+  const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
+  while (::flock(fd, operation) != 0) {
+    if (errno == EINTR) {
+      if (onInterrupt) onInterrupt();
+      continue;
+    }
+    outcome.result = errno == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
+    outcome.code = DosCodeFromErrno(errno);
+    ::close(fd);
+    return outcome;
+  }
+  lock.fd = fd;
+  lock.path = path;
+  return outcome;
+}
+
+void UnlockDatabase(DatabaseLock& lock) {
+  if (lock.fd < 0) return;
+  // Closing the only handle releases the lock.
+  ::close(lock.fd);
+  lock.fd = -1;
+}
+
+FileIdentity IdentityOf(const File& file) {
+  struct stat st;
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return {};
+  return FromStat(st);
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return FromStat(st);
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#include "platform/pause_point.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/video.h"
+
+namespace platform {
+
+namespace {
+const char* PauseFile() {
+  const char* path = std::getenv("VORELIS_BUILD_PAUSE_FILE");
+  return path && *path ? path : nullptr;
+}
+}  // namespace
+
+int32_t BuildPauseRecord() {
+  const char* at = std::getenv("VORELIS_BUILD_PAUSE_AT");
+  if (!at || !PauseFile()) return 0;
+  char* end = nullptr;
+  long record = std::strtol(at, &end, 10);
+  return end != at && *end == '\0' && record > 0 && record <= INT32_MAX ? int32_t(record) : 0;
+}
+
+void PauseBuild(std::string_view what) {
+  const char* path = PauseFile();
+  if (!path) return;
+  // Written under a name of its own and then renamed: whoever sees the file
+  // finds it whole.
+  const std::string part = std::string(path) + ".new";
+  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::string line = std::to_string(::getpid()) + " " + std::string(what) + "\n";
+  bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+  ::close(fd);
+  if (!written || ::rename(part.c_str(), path) != 0) {
+    ::unlink(part.c_str());
+    return;
+  }
+  struct stat st;
+  while (::stat(path, &st) == 0) {
+    // Shows the screen and acts on a signal that has come.
+    PresentScreenNow();
+    ::poll(nullptr, 0, 10);
+  }
+}
+
+}  // namespace platform

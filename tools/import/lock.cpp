@@ -1,0 +1,34 @@
+// The import replaces the data files only while no index is being built from
+// them: it takes the database directory's lock for its last step, waiting
+// for a build that is running there (a build takes seconds; failing instead
+// would only make the caller try again).
+#include <cstdio>
+
+#include "import.h"
+
+namespace importer {
+
+bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::string& error) {
+  const std::string path = dir + "/" + platform::kDatabaseLockName;
+  platform::LockOutcome outcome = platform::LockDatabase(dir, platform::LockWait::Try, lock);
+  if (outcome.result == platform::LockResult::Busy) {
+    std::fprintf(stderr, "vorelis-import: waiting for the index build in %s to finish\n",
+                 dir.c_str());
+    outcome = platform::LockDatabase(dir, platform::LockWait::Wait, lock);
+  }
+  switch (outcome.result) {
+    case platform::LockResult::Held:
+      return true;
+    case platform::LockResult::NotAFile:
+      error = path + " is not a regular file; nothing replaced";
+      return false;
+    case platform::LockResult::NoLockFile:
+    case platform::LockResult::Busy:
+    case platform::LockResult::Failed:
+      break;
+  }
+  error = "cannot lock " + path + "; nothing replaced";
+  return false;
+}
+
+}  // namespace importer
