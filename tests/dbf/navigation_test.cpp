@@ -1,6 +1,7 @@
 // Navigation in record order and, through the index layer's operations, in
 // key order; the ends of the file, hidden records, damaged files.
 #include "dbf_test_support.h"
+#include "support/case_names.h"
 
 namespace dbf_test {
 namespace {
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{4, -2, 2, false, false}, SkipCase{3, -5, 1, false, true},
                       SkipCase{3, 0, 3, false, false},
                       SkipCase{0, 0, 6, true, false},  // at the end
-                      SkipCase{0, -1, 5, false, false}, SkipCase{0, -7, 1, false, true}));
+                      SkipCase{0, -1, 5, false, false}, SkipCase{0, -7, 1, false, true}),
+    [](const auto& info) { return test_support::NamePart(::testing::PrintToString(info.param)); });
 
 TEST_F(NavigationTest, BeyondTheEnd) {
   Open(3);
@@ -187,7 +189,8 @@ TEST_P(ReadPaths, RecordsAddedAfterOpeningAreRead) {
   EXPECT_EQ(Name(), "R4  ");
 }
 
-INSTANTIATE_TEST_SUITE_P(MappedAndRead, ReadPaths, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(MappedAndRead, ReadPaths, ::testing::Bool(),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(NavigationTest, GoPositionsOrRefuses) {
   Open(4);

@@ -1,5 +1,6 @@
 // Work areas and opening files: names, aliases, buffers, headers, errors.
 #include "dbf_test_support.h"
+#include "support/case_names.h"
 
 namespace dbf_test {
 namespace {
@@ -75,16 +76,17 @@ TEST_P(UseNames, NormalisesNameAndAlias) {
   EXPECT_EQ(dbf::RecNo(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UseNames,
-                         ::testing::Values(NameCase{"chst", "CHST.DBF", "CHST"},
-                                           NameCase{"   chst.dbf   ", "CHST.DBF", "CHST"},
-                                           NameCase{"CHST.DBF ALIAS STAMM", "CHST.DBF", "STAMM"},
-                                           NameCase{"chst   alias   stamm", "CHST.DBF", "STAMM"},
-                                           NameCase{"chst ALIAS STAMMDATENSATZ", "CHST.DBF",
-                                                    "STAMMDATEN"},
-                                           NameCase{"chst ALIAS AB CD", "CHST.DBF", "AB"},
-                                           NameCase{"sub/data", "sub/DATA.DBF", "DATA"},
-                                           NameCase{"./chst.dbf", "CHST.DBF", "CHST"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UseNames,
+    ::testing::Values(NameCase{"chst", "CHST.DBF", "CHST"},
+                      NameCase{"   chst.dbf   ", "CHST.DBF", "CHST"},
+                      NameCase{"CHST.DBF ALIAS STAMM", "CHST.DBF", "STAMM"},
+                      NameCase{"chst   alias   stamm", "CHST.DBF", "STAMM"},
+                      NameCase{"chst ALIAS STAMMDATENSATZ", "CHST.DBF", "STAMMDATEN"},
+                      NameCase{"chst ALIAS AB CD", "CHST.DBF", "AB"},
+                      NameCase{"sub/data", "sub/DATA.DBF", "DATA"},
+                      NameCase{"./chst.dbf", "CHST.DBF", "CHST"}),
+    [](const auto& info) { return test_support::Numbered(info.index, info.param.given); });
 
 TEST_F(OpenTest, AbsoluteNameKeepsItsDirectory) {
   Write("chst.dbf", kFields, kRows);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "support/case_names.h"
 
 namespace forms_test {
 namespace {
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"Backspace at the first position stays", "\b" + Ctrl('W'), false, 0, "abc", "def"},
         ExitCase{"Ctrl-C to the last field", Ctrl('C') + "l" + Ctrl('W'), false, 0, "abc", "lef"},
         ExitCase{"Ctrl-R to the first field", kEnter + Ctrl('R') + "f" + Ctrl('W'), false, 0, "fbc",
-                 "def"}));
+                 "def"}),
+    test_support::NamedBy<&ExitCase::name>());
 
 struct OneFieldCase {
   const char* name;
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, OneFieldForm,
                          ::testing::Values(OneFieldCase{"Ctrl-C", Ctrl('C')},
                                            OneFieldCase{"Ctrl-R", Ctrl('R')},
                                            OneFieldCase{"Down", ExtKey(scan::Down)},
-                                           OneFieldCase{"Enter", kEnter}));
+                                           OneFieldCase{"Enter", kEnter}),
+                         test_support::NamedBy<&OneFieldCase::name>());
 
 TEST_F(FormsTest, ConfirmDecidesWhetherTypingLeavesTheField) {
   std::string a = "", b = "xy";
@@ -187,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "a" + ExtKey(scan::CtrlRight) + ExtKey(scan::CtrlHome) + "b" + kEnter, "ab  "},
         KeyCase{"an unknown extended key is ignored", "", 4, nullptr,
                 "a" + ExtKey(0x30) + "b" + kEnter, "ab  "},
-        KeyCase{"a typed 240 is a character", "", 2, nullptr, "\xF0" + kEnter, "\xF0 "}));
+        KeyCase{"a typed 240 is a character", "", 2, nullptr, "\xF0" + kEnter, "\xF0 "}),
+    test_support::NamedBy<&KeyCase::name>());
 
 TEST_F(FormsTest, CursorShapeFollowsInsertMode) {
   std::string a = "abc";
@@ -263,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{"minus right of the point dropped", 6, 2, "12,-5" + kEnter, 12.5},
                       RealCase{"late decimal character dropped", 6, 2, "12,3," + kEnter, 12.3},
                       RealCase{"no decimals: comma dropped", 4, 0, "1,5" + kEnter, 15},
-                      RealCase{"typed full", 6, 2, "99,99", 99.99}));
+                      RealCase{"typed full", 6, 2, "99,99", 99.99}),
+    test_support::NamedBy<&RealCase::name>());
 
 TEST_F(FormsTest, DecimalCharacterMovesTheCursorToTheDecimals) {
   alignas(8) uint8_t value[6];
@@ -349,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfirmedNumberCase{"last position typed twice", "1234" + kEnter, 124, 2},
                       ConfirmedNumberCase{"not full", "12" + kEnter, 12, 0},
                       ConfirmedNumberCase{"full, then back into it",
-                                          "123" + ExtKey(scan::Home) + "4" + kEnter, 4, 1}));
+                                          "123" + ExtKey(scan::Home) + "4" + kEnter, 4, 1}),
+    test_support::NamedBy<&ConfirmedNumberCase::name>());
 
 TEST_F(FormsTest, StoringByType) {
   uint8_t byte = 0;
@@ -455,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TooWideCase{"real, Right through", kReal, 6, 2,
                                   kRight + kRight + kRight + kRight + kRight, 1234.5, "******"},
                       TooWideCase{"long, typed over", kLongInt, 3, 0, "7" + kEnter, 7, "  7"},
-                      TooWideCase{"real, typed over", kReal, 6, 2, "5" + kEnter, 5, "  5,00"}));
+                      TooWideCase{"real, typed over", kReal, 6, 2, "5" + kEnter, 5, "  5,00"}),
+    test_support::NamedBy<&TooWideCase::name>());
 
 // --- BeforeEdit procedures.
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "support/case_names.h"
 
 namespace forms_test {
 namespace {
@@ -59,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypeRuleCase{kShortInt, 2, 2, nullptr, nullptr},
         TypeRuleCase{kLongInt, 0, 11, "-2147483648", "2147483647"},
         TypeRuleCase{kLongInt, 10, 10, "-999999999", "2147483647"},
-        TypeRuleCase{kLongInt, 9, 9, nullptr, nullptr}));
+        TypeRuleCase{kLongInt, 9, 9, nullptr, nullptr}),
+    [](const auto& info) {
+      return "Type" + std::to_string(info.param.type) + "Width" + std::to_string(info.param.width);
+    });
 
 TEST_F(FormsTest, DateWidthFollowsCentury) {
   std::string date;
@@ -139,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](void* v) { *static_cast<std::string*>(v) = "ja"; }, "@M ja;nein", "ja  "},
         ShowCase{"date template", kDate, 0, 0, [](void*) {}, nullptr, "  .  .  ."},
         ShowCase{"time", kTime, 5, 0, [](void* v) { *static_cast<std::string*>(v) = "1230"; },
-                 nullptr, "12:0 ."}));
+                 nullptr, "12:0 ."}),
+    test_support::NamedBy<&ShowCase::name>());
 
 TEST_F(FormsTest, FieldFollowsItsLabelAndTheCursorStandsBehindIt) {
   std::string name = "abc";

@@ -1,6 +1,7 @@
 // Picture templates and function letters: what PICTURE stores, the automatic
 // templates, and what each template character and function does to typing.
 #include "fixture.h"
+#include "support/case_names.h"
 
 namespace forms_test {
 namespace {
@@ -35,7 +36,11 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, DateTemplates,
                                            DateTemplateCase{3, true, "99-99-9999"},
                                            DateTemplateCase{4, false, "99.99.99"},
                                            DateTemplateCase{5, true, "99.99.9999"},
-                                           DateTemplateCase{6, false, "99.99.99"}));
+                                           DateTemplateCase{6, false, "99.99.99"}),
+                         [](const auto& info) {
+                           return "Format" + std::to_string(info.param.dateFormat) +
+                                  (info.param.century ? "Century" : "");
+                         });
 
 TEST_F(FormsTest, TimeAndRealTemplates) {
   std::string t5, t8;
@@ -101,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"@9", kByte, 3, '9', "999", 3, false},
                       PictureCase{"@Z", kByte, 3, 'Z', nullptr, 3, false},
                       PictureCase{"@z", kReal, 6, 'Z', "######", 6, false},
-                      PictureCase{"XX", kReal, 6, kNoFunction, "######", 6, false}));
+                      PictureCase{"XX", kReal, 6, kNoFunction, "######", 6, false}),
+    [](const auto& info) { return test_support::Numbered(info.index, info.param.text); });
 
 TEST_F(FormsTest, TimeHoursFlag) {
   std::string t;
@@ -196,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"choices: round", "ja", 4, "@M ja;nein", "  " + kEnter, "ja  ", 0},
         TypingCase{"choices: other keys ignored", "ja", 4, "@M ja;nein", "x\b" + kEnter, "ja  ", 0},
         TypingCase{"choices: unknown text", "vielleicht", 10, "@M ja;nein", " " + kEnter,
-                   "ja        ", 0}));
+                   "ja        ", 0}),
+    test_support::NamedBy<&TypingCase::name>());
 
 struct LogicalCase {
   char key;
@@ -224,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LogicalCase{'r', false, true, 0}, LogicalCase{'R', false, true, 0},
                       LogicalCase{'n', true, false, 0}, LogicalCase{'N', true, false, 0},
                       LogicalCase{'f', true, false, 0}, LogicalCase{'F', true, false, 0},
-                      LogicalCase{'x', true, true, 1}, LogicalCase{' ', false, false, 1}));
+                      LogicalCase{'x', true, true, 1}, LogicalCase{' ', false, false, 1}),
+    [](const auto& info) {
+      return test_support::Numbered(info.index, std::string(1, info.param.key));
+    });
 
 }  // namespace
 }  // namespace forms_test

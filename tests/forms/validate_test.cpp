@@ -1,6 +1,7 @@
 // The tests a field must pass before it is left: dates, times, required
 // input and ranges with the message on the status row.
 #include "fixture.h"
+#include "support/case_names.h"
 
 namespace forms_test {
 namespace {
@@ -37,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{1, false, "96.02.29", true}, DateCase{1, true, "2000.02.29", true},
                       DateCase{1, true, "1900.02.29", false}, DateCase{5, true, "29.02.2000", true},
                       DateCase{5, true, "29.02.2100", false},
-                      DateCase{5, true, "01.01.95  ", false},
-                      DateCase{3, false, "15-06-87", true}));
+                      DateCase{5, true, "01.01.95  ", false}, DateCase{3, false, "15-06-87", true}),
+    [](const auto& info) { return test_support::Numbered(info.index, info.param.text); });
 
 TEST_F(FormsTest, TimeValidTurnsBlanksIntoZeros) {
   struct Case {

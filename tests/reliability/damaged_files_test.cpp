@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "reliability/reliability_fixture.h"
+#include "support/case_names.h"
 
 namespace reliability {
 namespace {
@@ -138,7 +139,8 @@ TEST_P(DamagedDataFile, RecordsPastTheEndFailAtOpening) {
   EXPECT_EQ(OpenDescriptors(), descriptorsAtStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(MappedAndPositionedReads, DamagedDataFile, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(MappedAndPositionedReads, DamagedDataFile, ::testing::Bool(),
+                         ::testing::PrintToStringParamName());
 
 // --- Index files.
 
@@ -329,7 +331,8 @@ TEST_P(DamagedIndex, ShortFileFailsAtOpeningWithReadError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CacheAndPositionedReads, DamagedIndex, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(CacheAndPositionedReads, DamagedIndex, ::testing::Bool(),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace reliability

@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "screen/text.h"
+#include "support/case_names.h"
 #include "windows_fixture.h"
 
 namespace windows_test {
@@ -363,7 +364,8 @@ TEST_P(NoWaitTest, BoxStaysUntilTheNextCallUnlessBoxesAreKept) {
   EXPECT_EQ(windows::WindowDepth(), keep ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeepBoxes, NoWaitTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(KeepBoxes, NoWaitTest, ::testing::Bool(),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(MessageBoxTest, NoWaitKindsDifferInTheCursorShape) {
   windows::CENTERTEXT("Bitte warten", std::string(1, windows::kNoWait));
