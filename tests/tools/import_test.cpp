@@ -1,81 +1,32 @@
 // vorelis-import, run as the user runs it: CSV files in, dBASE files out.
+#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <set>
+
+#include "tool_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace tool_test;
 
-const std::string kTool = VORELIS_BINARY_DIR "/tools/vorelis-import";
-const std::string kSource = VORELIS_SOURCE_DIR;
 const std::string kSubstanceHeader =
     "cas,formula,molar_mass,melting_point,boiling_point,density,vapour_pressure,"
     "odour_threshold,remark\n";
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-// A fresh directory per test; the tests run in parallel processes.
-class ImportTest : public ::testing::Test {
+class ImportTest : public ToolTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(kTool)) << "vorelis-import is not built: " << kTool;
-    std::string pattern = (fs::temp_directory_path() / "vorelis-import-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    work_ = pattern;
-  }
-  void TearDown() override {
-    if (!work_.empty()) fs::remove_all(work_);
-  }
-
-  // shell_prefix: commands run first in the same shell, such as a ulimit.
   Result Run(const std::vector<std::string>& args, const fs::path& cwd = {},
              const std::string& shell_prefix = {}) {
-    std::string cmd = shell_prefix;
-    if (!cwd.empty()) cmd += "cd " + Quote(cwd.string()) + " && ";
-    cmd += Quote(kTool);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    fs::path out = work_ / "stdout.txt", err = work_ / "stderr.txt";
-    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    Result r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadAll(out);
-    r.err = ReadAll(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
+    return RunTool("vorelis-import", args, cwd, shell_prefix);
   }
 
   // Writes the two CSV files into the work directory and imports them into db.
@@ -85,8 +36,6 @@ class ImportTest : public ::testing::Test {
     return Run({"--dir", (work_ / "db").string(), (work_ / "substances.csv").string(),
                 (work_ / "names.csv").string()});
   }
-
-  fs::path work_;
 };
 
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -437,6 +386,225 @@ TEST_F(ImportTest, CommandLineFollowsTheUsualConventions) {
   EXPECT_TRUE(fs::exists(work_ / "a" / "CHST.DBF"));
   EXPECT_TRUE(fs::exists(work_ / "b" / "CHTR.DBF"));
   EXPECT_TRUE(fs::exists(work_ / "CHST.DBF"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImportTest, EveryErrorIsListedAlsoAfterACsvSyntaxError) {
+  const std::string substances = kSubstanceHeader +
+                                 "64-17-5,C2 H6 O,46.07,,,,,,\n"      // 2
+                                 "64-17-4,C2 H6 O,46.07,,,,,,\n"      // 3: check digit
+                                 "7732-18-5,H2 O,18\"02,,,,,,\n"      // 4: stray quote
+                                 "50-00-0,\"C H2 O\"x,30.03,,,,,,\n"  // 5: after the quote
+                                 "71-43-2,C6 H6,78.11,,,,,,,\n"       // 6: a field too many
+                                 "67-64-1,\"C3 H6 O,58.08,,,,,,\n"    // 7: quote left open
+                                 "67-64,C3 H6 O,58.08,,,,,,\n";       // 8: no check digit
+  const std::string names = "cas,name\n64-17-5,Ethanol\n64-17-5,\"Sprit\n";
+  Result r = Import(substances, names);
+  EXPECT_EQ(r.status, 1);
+  const std::string s = (work_ / "substances.csv").string(), n = (work_ / "names.csv").string();
+  const std::vector<std::string> expected = {
+      "vorelis-import: " + s + ":3: CAS number '64-17-4' has a wrong check digit (expected 5)",
+      "vorelis-import: " + s + ":4: quote inside an unquoted field",
+      "vorelis-import: " + s + ":5: unexpected character after the closing quote of a field",
+      "vorelis-import: " + s + ":6: expected 9 fields, found 10",
+      "vorelis-import: " + s + ":7: quoted field is not closed",
+      "vorelis-import: " + s + ":8: CAS number '67-64' is malformed",
+      "vorelis-import: " + n + ":3: quoted field is not closed",
+      "vorelis-import: 7 errors, nothing written"};
+  std::vector<std::string> lines = Lines(r.err);
+  ASSERT_EQ(lines.size(), expected.size()) << r.err;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    EXPECT_EQ(lines[k].substr(0, expected[k].size()), expected[k]) << r.err;
+  EXPECT_FALSE(fs::exists(work_ / "db"));
+}
+
+TEST_F(ImportTest, ControlBytesOfTheInputReachTheTerminalOnlyEscaped) {
+  const std::string substances = kSubstanceHeader +
+                                 "\x1B]0;owned\x07,C2 H6 O,46.07,,,,,,\n"
+                                 "64-17-5,C2 H6 O,1\x1B[2J,,,,,,\n"
+                                 "67-64-1,C3 H6 O,\xC2\x9B"
+                                 "31m,,,,,,\n"
+                                 "71-43-2,\xC2\x9B"
+                                 "31m,,,,,,,\n";
+  Result r = Import(substances, "cas,name\n");
+  EXPECT_EQ(r.status, 1);
+  for (char c : r.err)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20)
+        << "raw control byte in " << r.err;
+  EXPECT_EQ(r.err.find("\xC2\x9B"), std::string::npos) << r.err;
+  for (const char* shown :
+       {"CAS number '\\x1B]0;owned\\x07' is malformed", "molar mass '1\\x1B[2J' is not a number",
+        "molar mass '\\u009B31m' is not a number",
+        "formula: control character U+009B is not allowed"})
+    EXPECT_NE(r.err.find(shown), std::string::npos) << shown << "\n" << r.err;
+}
+
+TEST_F(ImportTest, DirectoryGivenAsACsvFile) {
+  fs::create_directories(work_ / "folder.csv");
+  WriteAll(work_ / "names.csv", "cas,name\n");
+  Result r = Run({"--dir", (work_ / "db").string(), (work_ / "folder.csv").string(),
+                  (work_ / "names.csv").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorelis-import: " + (work_ / "folder.csv").string() +
+                       " is a directory, not a CSV file\n");
+}
+
+TEST_F(ImportTest, LeftoversOfAKilledImportGoAndThoseOfARunningOneStay) {
+  fs::create_directories(work_ / "db");
+  WriteAll(work_ / "db" / ".vorelis-import-Ab12Cd", "left by a killed import");
+  WriteAll(work_ / "db" / ".vorelis-import-keep", "not a name the import makes");
+  // A running import holds a lock on its file; this test stands in for it.
+  const fs::path running = work_ / "db" / ".vorelis-import-Zz99Yy";
+  WriteAll(running, "being written");
+  int fd = open(running.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  fs::create_symlink(work_ / "target", work_ / "db" / ".vorelis-import-Sy1ink");
+  WriteAll(work_ / "target", "the link's target");
+
+  Result r = Import(kSubstanceHeader + "64-17-5,C2 H6 O,46.07,,,,,,\n", "cas,name\n");
+  close(fd);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(work_ / "db")) left.insert(e.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"CHST.DBF", "CHTR.DBF", ".vorelis-import-keep",
+                                         ".vorelis-import-Zz99Yy", ".vorelis-import-Sy1ink"}));
+  EXPECT_EQ(ReadAll(work_ / "target"), "the link's target");
+}
+
+TEST_F(ImportTest, ARecordOfAMillionFieldsIsOneError) {
+  Result r = Import(kSubstanceHeader, "cas,name\n64-17-5" + std::string(1000000, ',') + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("names.csv:2: expected 2 fields, found 1000001"), std::string::npos)
+      << r.err.substr(0, 500);
+}
+
+// A CAS number in the typed form with its check digit.
+std::string TypedCas(int first, int middle) {
+  std::string digits = std::to_string(first) + (middle < 10 ? "0" : "") + std::to_string(middle);
+  int sum = 0;
+  for (std::size_t k = 0; k < digits.size(); ++k)
+    sum += (digits[digits.size() - 1 - k] - '0') * static_cast<int>(k + 1);
+  return digits.substr(0, digits.size() - 2) + "-" + digits.substr(digits.size() - 2) + "-" +
+         std::to_string(sum % 10);
+}
+
+struct FedRun {
+  std::string output;  // standard error (and output) as the tool wrote it
+  int status = -1;
+};
+
+// Runs the import with its name table fed through a FIFO, row by row, until
+// enough(output so far, seconds since the start) holds: on a terminal of its
+// own (a pty) or with its output to a file.
+FedRun RunFed(const fs::path& work, bool terminal, const std::vector<std::string>& options,
+              const std::function<bool(const std::string&, double)>& enough) {
+  constexpr int kSubstances = 2000;
+  std::string substances = kSubstanceHeader;
+  for (int k = 0; k < kSubstances; ++k) substances += TypedCas(100 + k, 10) + ",,,,,,,,\n";
+  WriteAll(work / "s.csv", substances);
+  const fs::path fifo = work / "n.csv", log = work / "log.txt";
+  EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> args = {kToolDir + "vorelis-import"};
+  args.insert(args.end(), options.begin(), options.end());
+  for (const fs::path& p : {work / "db", work / "s.csv", fifo}) args.push_back(p.string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.insert(argv.begin() + 1 + static_cast<long>(options.size()), const_cast<char*>("--dir"));
+  argv.push_back(nullptr);
+
+  FedRun run;
+  int master = -1;
+  pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
+  if (pid == 0) {
+    if (!terminal) {
+      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  auto read_terminal = [&](int timeout_ms) {
+    if (master < 0) return;
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, timeout_ms) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      run.output.append(buf, static_cast<std::size_t>(n));
+      timeout_ms = 0;
+    }
+  };
+  // The tool opens the FIFO once it has read the substances.
+  int fd = -1;
+  const auto start = std::chrono::steady_clock::now();
+  auto seconds = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && seconds() < 60) read_terminal(20);
+  EXPECT_GE(fd, 0) << "the tool did not open its name table";
+  if (fd >= 0) {
+    fcntl(fd, F_SETFL, 0);
+    std::string rows = "cas,name\n";
+    for (int k = 0; k < kSubstances * 15; ++k) {
+      rows += TypedCas(100 + k % kSubstances, 10) + ",Name " + std::to_string(k) + "\n";
+      if (k % 5 != 4) continue;
+      if (write(fd, rows.data(), rows.size()) != static_cast<ssize_t>(rows.size())) break;
+      rows.clear();
+      read_terminal(20);
+      if (!terminal) run.output = ReadAll(log);
+      if (enough(run.output, seconds())) break;
+    }
+    close(fd);
+  }
+  for (;;) {  // to the end of the tool's output: EOF or EIO once it has ended
+    pollfd p{master, POLLIN, 0};
+    if (master < 0 || poll(&p, 1, 60000) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    run.output.append(buf, static_cast<std::size_t>(n));
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (master >= 0) close(master);
+  if (!terminal) run.output = ReadAll(log);
+  return run;
+}
+
+TEST_F(ImportTest, ALongImportShowsItsProgressOnATerminal) {
+  FedRun run = RunFed(work_, true, {}, [](const std::string& output, double seconds) {
+    return output.find("rows read (") != std::string::npos || seconds > 120;
+  });
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("vorelis-import: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" rows read ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" per second)"), std::string::npos) << run.output;
+  EXPECT_TRUE(fs::exists(work_ / "db" / "CHTR.DBF"));
+}
+
+// Past the second after which a terminal would show progress, the tool is
+// still at work: its name table is not at its end.
+TEST_F(ImportTest, NoProgressWhenQuietOrNotOnATerminal) {
+  struct Case {
+    bool terminal;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{true, {"--quiet"}}, {true, {"-q"}}, {false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal ? c.options[0] : "not a terminal");
+    fs::remove_all(work_ / "fed");
+    fs::create_directories(work_ / "fed");
+    FedRun run = RunFed(work_ / "fed", c.terminal, c.options,
+                        [](const std::string&, double seconds) { return seconds > 1.5; });
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+  }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::string StoredCasProblem(std::string_view cas) {
   std::string why;
   if (cas.size() == kCasWidth && cas.back() == ' ' && !CasForm(Trim(cas), why).empty())
     return shown + " is not right-aligned in the 11-character form";
-  return shown + " is not in the 11-character form (like '     64-17-5')";
+  return shown + " is not in the 11-character form (like '    64-17-5')";
 }
 
 long long CasNumber(std::string_view cas11) {

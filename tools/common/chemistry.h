@@ -8,7 +8,7 @@ namespace dbtools {
 
 inline constexpr int kCasWidth = 11;
 
-// CAS number as typed ("64-17-5") to the 11-character form ("     64-17-5");
+// CAS number as typed ("64-17-5") to the 11-character form ("    64-17-5");
 // empty text and a message on failure (malformed, too long, wrong check
 // digit). The message shows the typed text escaped.
 std::string CasForm(std::string_view typed, std::string& why);
