@@ -470,6 +470,7 @@ TEST_F(ImportTest, LeftoversOfAKilledImportGoAndThoseOfARunningOneStay) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(work_ / "db")) left.insert(e.path().filename());
+  left.erase("VORELIS.LCK");  // the lock file of the directory stays
   EXPECT_EQ(left, (std::set<std::string>{"CHST.DBF", "CHTR.DBF", ".vorelis-import-keep",
                                          ".vorelis-import-Zz99Yy", ".vorelis-import-Sy1ink"}));
   EXPECT_EQ(ReadAll(work_ / "target"), "the link's target");
