@@ -1,8 +1,15 @@
 // Building an index: every record's key into a paged sort (pages that do not
 // fit in memory go to a temporary file), an iterative quicksort, and the
 // balanced tree written in one pass.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "index/internal.h"
@@ -17,6 +24,8 @@ namespace idx {
 
 using runtime::errors;
 using runtime::registry;
+
+std::atomic<int> buildHelpers{0};
 
 namespace {
 
@@ -372,94 +381,72 @@ void ProgressCount(int32_t count, int width) {
   platform::ConWrite(std::string_view(line, k));
 }
 
-// The position (1-based) of the root of the subtree over lo..hi: the lower
-// middle, moved back to the first of a run of equal keys.
-int64_t RootOf(int64_t lo, int64_t hi) {
-  const std::size_t K = std::size_t(build.K);
-  int64_t m = (lo + hi) / 2;
-  if (m > lo) {
-    // A copy: with pages, the next fetch may take the slot of this one.
-    uint8_t key[kMaxKeyLength];
-    std::memcpy(key, Sorted(m - 1) + 5, K);
-    if (std::memcmp(Sorted(m - 2) + 5, key, K) == 0) {
-      // The keys are sorted, so the run's start is found by halving.
-      int64_t first = lo, last = m - 1;  // position m - 1 holds the key
-      while (first < last) {
-        int64_t mid = (first + last) / 2;
-        if (std::memcmp(Sorted(mid - 1) + 5, key, K) == 0) {
-          last = mid;
-        } else {
-          first = mid + 1;
-        }
-      }
-      m = first;
-    }
-  }
-  return m;
-}
-
-// A subtree of the writer: positions lo..hi, its root at position m gets
-// node number n. Node numbers are handed out as the nodes are visited in
-// preorder, a visited node numbering its left and then its right child; so
-// when a node is visited, the numbers handed out are those of the nodes
-// visited before it (`before`) and of the nodes numbered but not yet visited,
-// itself included (`waiting`). From these two its children's numbers follow,
-// and every node can be written when it is numbered: in number order.
-struct Subtree {
-  int64_t lo, hi, m;
-  int32_t n;
-  int64_t before, waiting;
+// The key bytes at sorted position i (1-based), from either store.
+struct SortedKey {
+  const uint8_t* operator()(int64_t i) const { return Sorted(i - 1) + 5; }
 };
 
-Subtree MakeSubtree(int64_t lo, int64_t hi, int32_t n, int64_t before, int64_t waiting) {
-  return Subtree{lo, hi, RootOf(lo, hi), n, before, waiting};
-}
-
-int32_t LeftNumber(const Subtree& t) {
-  return t.m > t.lo ? int32_t(t.before + t.waiting + 1) : 0;
-}
-int32_t RightNumber(const Subtree& t) {
-  return t.m < t.hi ? int32_t(t.before + t.waiting + 1 + (t.m > t.lo ? 1 : 0)) : 0;
-}
-
-void WriteRoot(const Subtree& t, int32_t parent, NodeBuffer& node) {
+void WriteRoot(const Subtree& t, NodeBuffer& node) {
   const uint8_t* e = Sorted(t.m - 1);
-  MakeNode(node, GetLong(e), t.n, RightNumber(t), LeftNumber(t), parent, e + 5, build.K);
+  MakeNode(node, GetLong(e), t.n, RightNumber(t), LeftNumber(t), t.parent, e + 5, build.K);
   WriteNode(node, t.n);
+}
+
+// What the recursive form shows of every node it writes.
+void ShowVisit(int32_t n) {
+  DataSpinnerStep();
+  if (state.ShowIndexProgress) ProgressCount(n, 5);
+  if (registry.ScaleStep) registry.ScaleStep();
 }
 
 // Writes positions 1..N (sorted order) as the balanced tree. The nodes are
 // visited in the order of the recursive form (a node, its left subtree, its
-// right subtree), and each visit shows its node as that form does.
+// right subtree), and each visit shows its node as that form does; each node
+// is written when it is numbered, so the nodes leave in number order.
 void BuildTree() {
   Build& b = build;
+  const SortedKey key;
+  const std::size_t K = std::size_t(b.K);
   NodeBuffer node;
   lastFetchedPage = -1;
   b.blockFirst = 1;
   b.blockFill = 0;
-  Subtree root = MakeSubtree(1, b.N, 1, 0, 1);
-  WriteRoot(root, 0, node);
+  const Subtree root{1, b.N, RootOf(key, K, 1, b.N), 1, 0, 0, 1};
+  WriteRoot(root, node);
   std::vector<Subtree> pending{root};
   while (!pending.empty()) {
     Subtree t = pending.back();
     pending.pop_back();
-    const int32_t left = LeftNumber(t), right = RightNumber(t);
     Subtree l{}, r{};
-    if (left) {
-      l = MakeSubtree(t.lo, t.m - 1, left, t.before + 1, t.waiting + (right ? 1 : 0));
-      WriteRoot(l, t.n, node);
+    if (t.m > t.lo) {
+      l = LeftOf(key, K, t);
+      WriteRoot(l, node);
     }
-    if (right) {
-      r = MakeSubtree(t.m + 1, t.hi, right, t.before + 1 + (t.m - t.lo), t.waiting);
-      WriteRoot(r, t.n, node);
+    if (t.m < t.hi) {
+      r = RightOf(key, K, t);
+      WriteRoot(r, node);
     }
-    DataSpinnerStep();
-    if (state.ShowIndexProgress) ProgressCount(t.n, 5);
-    if (registry.ScaleStep) registry.ScaleStep();
-    if (right) pending.push_back(r);
-    if (left) pending.push_back(l);
+    ShowVisit(t.n);
+    if (t.m < t.hi) pending.push_back(r);
+    if (t.m > t.lo) pending.push_back(l);
   }
   FlushNodes();
+}
+
+// The nodes of the file mapped for writing, nullptr when it cannot be
+// mapped (and the nodes are written in blocks). The node records are first
+// written as zeros, so that the file's blocks are taken before anything is
+// written through the mapping: a full disk is the error of a node write here,
+// not a fault in the middle of the tree.
+uint8_t* MapNodes(std::size_t size) {
+  Build& b = build;
+  if (b.file.fd < 0) return nullptr;
+  const std::vector<uint8_t> zeros(b.blockNodes * std::size_t(b.R), 0);
+  for (int32_t n = 1; n <= b.N; n += int32_t(b.blockNodes)) {
+    WriteNodes(n, zeros.data(), std::min<std::size_t>(b.blockNodes, std::size_t(b.N - n + 1)));
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, b.file.fd, 0);
+  return map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(map);
 }
 
 void PreviousLine() {
@@ -483,41 +470,105 @@ const uint8_t* StoredKeys(KeyPlace& place, std::size_t& stride) {
   return stored;
 }
 
+// A stored key, transformed, into the entry's key bytes.
+void StoredKey(const uint8_t* text, const KeyPlace& place, uint8_t* out) {
+  Build& b = build;
+  if (b.soundex) {
+    std::string key(reinterpret_cast<const char*>(text), std::min<std::size_t>(place.length, 255));
+    key = SoundexCode(key);
+    std::memcpy(out, key.data(), kSoundexLength);
+    return;
+  }
+  if (b.K > 0) std::memcpy(out, text, std::size_t(b.K));
+  if (b.descending) {
+    for (int i = 0; i < b.K; ++i) out[i] = uint8_t(255 - out[i]);
+  }
+}
+
+// The parts of an entry around its key.
+void FrameEntry(uint8_t* entry, int32_t r) {
+  Build& b = build;
+  PutLong(entry, r);
+  entry[4] = uint8_t(b.K + 2);
+  entry[std::size_t(5 + b.K)] = uint8_t((r >> 8) & 0xFF);
+  entry[std::size_t(6 + b.K)] = uint8_t(r & 0xFF);
+}
+
+// What GO shows of reading a record: the busy indicator and the scale.
+void ShowRead() {
+  DataSpinnerStep();
+  if (registry.ScaleStep) registry.ScaleStep();
+}
+
 // The key of record r, transformed, into the entry's key bytes; from the
 // stored record when there is one, else by loading it.
 void TakeKey(int32_t r, const uint8_t* stored, const KeyPlace& place, std::size_t stride,
              uint8_t* out) {
   Build& b = build;
-  std::string key;
   if (stored) {
-    // What GO would show of the read: the busy indicator and the scale.
-    DataSpinnerStep();
-    if (registry.ScaleStep) registry.ScaleStep();
-    const uint8_t* text = stored + std::size_t(r - 1) * stride + place.offset;
-    if (!b.soundex) {
-      if (b.K > 0) std::memcpy(out, text, std::size_t(b.K));
-      if (b.descending) {
-        for (int i = 0; i < b.K; ++i) out[i] = uint8_t(255 - out[i]);
-      }
-      return;
-    }
-    key.assign(reinterpret_cast<const char*>(text), std::min<std::size_t>(place.length, 255));
+    ShowRead();
+    StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, out);
+    return;
+  }
+  DataGO(r);
+  std::string key = b.keyFunction();
+  if (key.size() > 255) key.resize(255);
+  if (b.soundex) {
     key = SoundexCode(key);
-  } else {
-    DataGO(r);
-    key = b.keyFunction();
-    if (key.size() > 255) key.resize(255);
-    if (b.soundex) {
-      key = SoundexCode(key);
-    } else if (b.descending) {
-      key = ComplementKey(key);
-    }
+  } else if (b.descending) {
+    key = ComplementKey(key);
   }
   if (int(key.size()) != b.K) {
     Fail(216, KeyLengthText(b.K, key) + cp437("Datensatz ") + Decimal(r) + " " + b.fileName +
                   " [Index_On]");
   }
   if (b.K > 0) std::memcpy(out, key.data(), std::size_t(b.K));
+}
+
+// The keys of stored records and their sort, on other threads while this
+// one shows the reads and then the partition steps as they are taken.
+struct Preparation {
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable done;
+  bool finished = false;
+  std::atomic<uint64_t> steps{0};
+  ~Preparation() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::size_t stride,
+             int threads) {
+  Build& b = build;
+  for (int32_t r = 1; r <= b.N; ++r) {
+    uint8_t* entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
+    StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, entry + 5);
+    FrameEntry(entry, r);
+  }
+  SortEntries(b.entries, b.N, b.E, threads, p.steps);
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.finished = true;
+  }
+  p.done.notify_all();
+  --buildHelpers;
+}
+
+// Shows the partition steps of the sort as they are reported, until it ends.
+void ShowSortSteps(Preparation& p) {
+  uint64_t shown = 0;
+  for (bool finished = false; !finished;) {
+    {
+      std::unique_lock<std::mutex> hold(p.lock);
+      // Woken at the end; meanwhile the busy indicator follows at its pace.
+      p.done.wait_for(hold, std::chrono::milliseconds(10), [&] { return p.finished; });
+      finished = p.finished;
+    }
+    for (uint64_t now = p.steps.load(); shown < now; ++shown) DataSpinnerStep();
+  }
+  p.thread.join();
+  for (uint64_t now = p.steps.load(); shown < now; ++shown) DataSpinnerStep();
 }
 
 // Sorts all keys and writes the tree; returns the first and last record.
@@ -547,10 +598,11 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   const std::size_t blockBytes = b.blockNodes * std::size_t(b.R);
 
   if (!state.LimitSortMemory) {
-    // All entries in one block when it fits beside the node block and the
-    // reserve: the same sort, without pages.
+    // All entries in one block when it fits beside the node block, the
+    // tree's note of the order of its visits and the reserve: the same sort,
+    // without pages.
     const std::size_t wanted =
-        std::size_t(b.N) * std::size_t(b.E) + blockBytes + 2 * std::size_t(b.E) + kReserve;
+        std::size_t(b.N) * std::size_t(b.E + 4) + blockBytes + 2 * std::size_t(b.E) + kReserve;
     if (platform::MaxAvail() > wanted) {
       b.entriesSize = std::size_t(b.N) * std::size_t(b.E);
       b.entries = static_cast<uint8_t*>(platform::GetMem(b.entriesSize));
@@ -588,21 +640,33 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   KeyPlace place;
   std::size_t stride = 0;
   const uint8_t* stored = StoredKeys(place, stride);
+  const int threads = SortThreads();
+  Preparation preparation;
+  bool together = b.entries && stored && threads > 1;
+  if (together) {
+    ++buildHelpers;
+    try {
+      preparation.thread =
+          std::thread(Prepare, std::ref(preparation), stored, std::cref(place), stride, threads);
+    } catch (const std::system_error&) {
+      --buildHelpers;  // no thread to be had: the keys are taken here
+      together = false;
+    }
+  }
   std::vector<uint8_t> scratch(std::size_t(b.E));
   const int32_t pauseAt = platform::BuildPauseRecord();  // a test hook; 0 in use
   for (int32_t r = 1; r <= b.N; ++r) {
     if (r == pauseAt) platform::PauseBuild(b.fileName);
-    uint8_t* entry = scratch.data();
-    if (b.entries) {
-      if (r - 1 == tempAt) CreateTemp();
-      entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
+    if (b.entries && r - 1 == tempAt) CreateTemp();
+    if (together) {
+      ShowRead();
+    } else {
+      uint8_t* entry =
+          b.entries ? b.entries + std::size_t(r - 1) * std::size_t(b.E) : scratch.data();
+      TakeKey(r, stored, place, stride, entry + 5);
+      FrameEntry(entry, r);
+      if (!b.entries) AddSortEntry(entry);
     }
-    TakeKey(r, stored, place, stride, entry + 5);
-    PutLong(entry, r);
-    entry[4] = uint8_t(b.K + 2);
-    entry[std::size_t(5 + b.K)] = uint8_t((r >> 8) & 0xFF);
-    entry[std::size_t(6 + b.K)] = uint8_t(r & 0xFF);
-    if (!b.entries) AddSortEntry(entry);
     if (progress) ProgressCount(r, 0);
   }
   for (int s = 0; s < int(b.slotChanged.size()); ++s) b.slotChanged[s] = true;
@@ -613,8 +677,10 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     platform::ConWriteLn();
   }
 
-  if (b.entries) {
-    SortEntries(b.entries, b.N, b.E, SortThreads(), &DataSpinnerStep);
+  if (together) {
+    ShowSortSteps(preparation);
+  } else if (b.entries) {
+    SortEntries(b.entries, b.N, b.E, threads, &DataSpinnerStep);
   } else {
     QuickSort(b.N);
   }
@@ -624,8 +690,15 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     platform::ConWrite("Erstelle Indexdatei...");
     platform::ConWriteLn();
   }
-  b.block = static_cast<uint8_t*>(platform::GetMem(blockBytes));
-  BuildTree();
+  const std::size_t fileSize = std::size_t(b.N + 1) * std::size_t(b.R);
+  uint8_t* mapped = b.entries && threads > 1 ? MapNodes(fileSize) : nullptr;
+  if (mapped) {
+    WriteTreeOnThreads(b.entries, std::size_t(b.E), b.K, b.N, mapped, threads, ShowVisit);
+    ::munmap(mapped, fileSize);
+  } else {
+    b.block = static_cast<uint8_t*>(platform::GetMem(blockBytes));
+    BuildTree();
+  }
   if (progress) platform::ConWriteLn();
   // The leftmost node holds the first sorted entry, the rightmost the last.
   first = GetLong(Sorted(0));
@@ -752,6 +825,9 @@ void AbandonBuild() {
   CloseTemp();
   if (b.file.fd >= 0) platform::CloseFile(b.file);
   if (b.fileCreated) platform::EraseFile(b.partName);
+  // Ended from the exit chain, the build's threads may still sort or write
+  // nodes; they are soon done.
+  while (buildHelpers.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ReleaseMemory();
   b.active = false;
 }

@@ -1,7 +1,9 @@
 // What the files of the index layer share among themselves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "index/index.h"
@@ -87,7 +89,78 @@ int32_t PrevOf(const Ix& ix);
 // steps of the paged sort, on up to `threads` threads; step runs on the
 // calling thread once for every partition step.
 void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)());
+// The same, the calling thread one of the threads; the partition steps are
+// added to `steps` as they are taken.
+void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads,
+                 std::atomic<uint64_t>& steps);
 int SortThreads();  // state.SortThreads, or the machine's cores
+
+// --- The tree of a build (build.cpp, tree.cpp).
+// A subtree of the writer: sorted positions lo..hi (1-based), its root at
+// position m gets node number n under `parent`. Node numbers are handed out
+// as the nodes are visited in preorder, a visited node numbering its left and
+// then its right child; so when a node is visited, the numbers handed out are
+// those of the nodes visited before it (`before`, also its place in the
+// preorder) and of the nodes numbered but not yet visited, itself included
+// (`waiting`). From these two its children's numbers follow, so that any
+// node can be written as soon as its subtree is known.
+struct Subtree {
+  int64_t lo, hi, m;
+  int32_t n, parent;
+  int64_t before, waiting;
+};
+
+// The root position of lo..hi: the lower middle, moved back to the first of
+// a run of equal keys. key(i) gives the K key bytes at sorted position i.
+template <typename KeyAt>
+int64_t RootOf(KeyAt key, std::size_t K, int64_t lo, int64_t hi) {
+  int64_t m = (lo + hi) / 2;
+  if (m <= lo) return m;
+  // A copy: the next key may take the place of this one.
+  uint8_t middle[kMaxKeyLength];
+  std::memcpy(middle, key(m), K);
+  if (std::memcmp(key(m - 1), middle, K) != 0) return m;
+  // The keys are sorted, so the run's start is found by halving.
+  int64_t first = lo, last = m;  // position m holds the key
+  while (first < last) {
+    int64_t mid = (first + last) / 2;
+    if (std::memcmp(key(mid), middle, K) == 0) {
+      last = mid;
+    } else {
+      first = mid + 1;
+    }
+  }
+  return first;
+}
+
+inline int32_t LeftNumber(const Subtree& t) {
+  return t.m > t.lo ? int32_t(t.before + t.waiting + 1) : 0;
+}
+inline int32_t RightNumber(const Subtree& t) {
+  return t.m < t.hi ? int32_t(t.before + t.waiting + 1 + (t.m > t.lo ? 1 : 0)) : 0;
+}
+template <typename KeyAt>
+Subtree LeftOf(KeyAt key, std::size_t K, const Subtree& t) {
+  return Subtree{t.lo, t.m - 1,      RootOf(key, K, t.lo, t.m - 1),   LeftNumber(t),
+                 t.n,  t.before + 1, t.waiting + (t.m < t.hi ? 1 : 0)};
+}
+template <typename KeyAt>
+Subtree RightOf(KeyAt key, std::size_t K, const Subtree& t) {
+  return Subtree{t.m + 1,        t.hi, RootOf(key, K, t.m + 1, t.hi),
+                 RightNumber(t), t.n,  t.before + 1 + (t.m - t.lo),
+                 t.waiting};
+}
+
+// The tree over N sorted entries that lie one after the other (entrySize
+// bytes each: record number, length byte, K key bytes, two more), written
+// into `nodes` (node n at n * R) on up to `threads` threads; visit(n) runs
+// on the calling thread for every node in the order of the recursive form.
+void WriteTreeOnThreads(const uint8_t* entries, std::size_t entrySize, int K, int64_t N,
+                        uint8_t* nodes, int threads, void (*visit)(int32_t n));
+
+// Threads of a build still at work on its memory: the exit chain may end a
+// build while they run, and waits for them before that memory goes.
+extern std::atomic<int> buildHelpers;
 
 // Closes and erases a build in progress (exit handler and failed builds).
 void AbandonBuild();

@@ -40,7 +40,8 @@ struct Shared {
   std::vector<Range> ranges;
   int busy = 0;
   bool finished = false;
-  std::atomic<uint64_t> steps{0};
+  std::atomic<uint64_t> ownSteps{0};
+  std::atomic<uint64_t>* steps = &ownSteps;
 };
 
 struct Entries {
@@ -89,7 +90,7 @@ void Report(Shared* shared, uint64_t& steps, void (*step)()) {
     for (; steps > 0; --steps) step();
     return;
   }
-  shared->steps.fetch_add(steps, std::memory_order_relaxed);
+  shared->steps->fetch_add(steps, std::memory_order_relaxed);
   steps = 0;
   shared->done.notify_one();
 }
@@ -171,6 +172,17 @@ void Worker(const Entries& e, Shared& shared) {
   }
 }
 
+// Starts up to `threads` workers on the shared ranges; false when none could
+// be started.
+bool StartWorkers(const Entries& e, Shared& shared, int threads, std::vector<std::thread>& pool) {
+  try {
+    for (int t = 0; t < threads; ++t) pool.emplace_back(Worker, std::cref(e), std::ref(shared));
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started do all the work.
+  }
+  return !pool.empty();
+}
+
 }  // namespace
 
 void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)()) {
@@ -180,31 +192,39 @@ void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void 
     Shared shared;
     shared.ranges.push_back(Range{0, count - 1});
     std::vector<std::thread> pool;
-    try {
-      for (int t = 0; t < threads; ++t) pool.emplace_back(Worker, std::cref(e), std::ref(shared));
-    } catch (const std::system_error&) {
-      // No more threads to be had: those started do all the work.
-    }
-    if (!pool.empty()) {
+    if (StartWorkers(e, shared, threads, pool)) {
       uint64_t shown = 0;
       for (;;) {
         bool finished;
         {
           std::unique_lock<std::mutex> hold(shared.lock);
           shared.done.wait(hold, [&] {
-            return shared.finished || shared.steps.load(std::memory_order_relaxed) != shown;
+            return shared.finished || shared.steps->load(std::memory_order_relaxed) != shown;
           });
           finished = shared.finished;
         }
-        for (uint64_t now = shared.steps.load(); shown < now; ++shown) step();
+        for (uint64_t now = shared.steps->load(); shown < now; ++shown) step();
         if (finished) break;
       }
       for (std::thread& t : pool) t.join();
-      for (uint64_t now = shared.steps.load(); shown < now; ++shown) step();
+      for (uint64_t now = shared.steps->load(); shown < now; ++shown) step();
       return;
     }
   }
   SortRange(e, Range{0, count - 1}, nullptr, step);
+}
+
+void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads,
+                 std::atomic<uint64_t>& steps) {
+  if (count < 2) return;
+  const Entries e{base, std::size_t(entrySize), std::size_t(entrySize - 5)};
+  Shared shared;
+  shared.steps = &steps;
+  shared.ranges.push_back(Range{0, count - 1});
+  std::vector<std::thread> pool;
+  if (threads > 1 && count >= 2 * kShareAt) StartWorkers(e, shared, threads - 1, pool);
+  Worker(e, shared);
+  for (std::thread& t : pool) t.join();
 }
 
 int SortThreads() {

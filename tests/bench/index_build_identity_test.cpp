@@ -48,7 +48,9 @@ struct Sorted {
   string sort;  // key and the low 16 bits of the record number, high byte first
 };
 
-void ReferenceQuicksort(std::vector<Sorted>& e) {
+// Returns the number of partition steps.
+int64_t ReferenceQuicksort(std::vector<Sorted>& e) {
+  int64_t steps = 0;
   auto less = [](const Sorted& a, const Sorted& b) {
     return std::memcmp(a.sort.data(), b.sort.data(), a.sort.size()) < 0;
   };
@@ -59,6 +61,7 @@ void ReferenceQuicksort(std::vector<Sorted>& e) {
     while (lo < hi) {
       int64_t i = lo, j = hi;
       const Sorted pivot = e[std::size_t((lo + hi) / 2)];
+      ++steps;
       do {
         while (less(e[std::size_t(i)], pivot)) ++i;
         while (less(pivot, e[std::size_t(j)])) --j;
@@ -77,6 +80,7 @@ void ReferenceQuicksort(std::vector<Sorted>& e) {
       }
     }
   }
+  return steps;
 }
 
 struct Tree {
@@ -111,8 +115,9 @@ int32_t Link(const string& file, int K, int32_t node, int offset) {
   return v;
 }
 
-// The index file of keys (record r has keys[r - 1], already transformed).
-string ReferenceIndex(const std::vector<string>& keys) {
+// The index file of keys (record r has keys[r - 1], already transformed),
+// and the partition steps of its sort.
+string ReferenceIndex(const std::vector<string>& keys, int64_t& steps) {
   const int K = int(keys[0].size());
   const int32_t N = int32_t(keys.size());
   std::vector<Sorted> e;
@@ -122,7 +127,7 @@ string ReferenceIndex(const std::vector<string>& keys) {
     sort += char(r & 0xFF);
     e.push_back(Sorted{r, keys[std::size_t(r - 1)], sort});
   }
-  ReferenceQuicksort(e);
+  steps = ReferenceQuicksort(e);
   string file(std::size_t(N + 1) * std::size_t(K + 21), '\0');
   Tree tree{e, K, file};
   tree.Write(1, N, 1, 0);
@@ -182,11 +187,19 @@ std::vector<string> StoredKeys(const string& dbf) {
 
 // --- The builds.
 
-int goCalls = 0;
+int goCalls = 0, spinnerSteps = 0, scaleSteps = 0;
 void (*realGO)(int32_t) = nullptr;
+void (*realSpinnerStep)() = nullptr;
 void CountingGO(int32_t n) {
   ++goCalls;
   realGO(n);
+}
+void CountingSpinnerStep() {
+  ++spinnerSteps;
+  realSpinnerStep();
+}
+void CountingScaleStep() {
+  ++scaleSteps;
 }
 
 enum class Sort { OneThread, Threads, ShortMemory, Paged };
@@ -234,7 +247,8 @@ TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
   if (descending) {
     for (string& k : keys) k = idx::ComplementKey(k);
   }
-  const string expected = ReferenceIndex(keys);
+  int64_t partitionSteps = 0;
+  const string expected = ReferenceIndex(keys, partitionSteps);
 
   if (c.keyPlaces) app::RegisterKeyPlaces();
   dbf::Select(2);
@@ -248,9 +262,14 @@ TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
   }
   realGO = runtime::registry.data.GO;
   runtime::registry.data.GO = CountingGO;
-  goCalls = 0;
+  realSpinnerStep = runtime::registry.data.SpinnerStep;
+  runtime::registry.data.SpinnerStep = CountingSpinnerStep;
+  runtime::registry.ScaleStep = CountingScaleStep;
+  goCalls = spinnerSteps = scaleSteps = 0;
   idx::MakeIndex(app::ChtrKey, string("TEST") + c.options);
   runtime::registry.data.GO = realGO;
+  runtime::registry.data.SpinnerStep = realSpinnerStep;
+  runtime::registry.ScaleStep = nullptr;
   platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
   ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
   EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
@@ -260,6 +279,11 @@ TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
     EXPECT_GE(goCalls, kNames);
   }
   EXPECT_EQ(dbf::RecNo(), 1);
+  // The scale steps for every record read (and the one read back at the
+  // end) and every node; the busy indicator also for every partition step
+  // (records loaded into the buffer step it inside the data-file layer).
+  EXPECT_EQ(scaleSteps, 2 * kNames + 1);
+  EXPECT_EQ(spinnerSteps, (c.keyPlaces ? kNames : 0) + partitionSteps + kNames);
 
   const string built = dbf_fixture::ReadBytes(dir.File("TEST.IND"));
   ASSERT_EQ(built.size(), expected.size());

@@ -4,6 +4,7 @@
 // the same number of partition steps for the busy indicator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -104,6 +105,15 @@ std::vector<string> Keys(const Case& c) {
   return keys;
 }
 
+void ExpectSame(const string& bytes, const string& sorted, int size) {
+  ASSERT_EQ(bytes.size(), sorted.size());
+  if (bytes != sorted) {
+    std::size_t at = 0;
+    while (bytes[at] == sorted[at]) ++at;
+    ADD_FAILURE() << "first difference in entry " << at / std::size_t(size);
+  }
+}
+
 class SortEntriesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SortEntriesTest, GivesThePermutationOfThePagedQuicksortOnAnyNumberOfThreads) {
@@ -124,12 +134,13 @@ TEST_P(SortEntriesTest, GivesThePermutationOfThePagedQuicksortOnAnyNumberOfThrea
     stepsSeen = 0;
     idx::SortEntries(reinterpret_cast<uint8_t*>(bytes.data()), c.count, size, threads, CountStep);
     EXPECT_EQ(stepsSeen, referenceSteps);
-    ASSERT_EQ(bytes.size(), sorted.size());
-    if (bytes != sorted) {
-      std::size_t at = 0;
-      while (bytes[at] == sorted[at]) ++at;
-      ADD_FAILURE() << "first difference in entry " << at / std::size_t(size);
-    }
+    ExpectSame(bytes, sorted, size);
+    // The calling thread one of the threads, the steps counted as they come.
+    bytes = input;
+    std::atomic<uint64_t> steps{0};
+    idx::SortEntries(reinterpret_cast<uint8_t*>(bytes.data()), c.count, size, threads, steps);
+    EXPECT_EQ(int64_t(steps.load()), referenceSteps);
+    ExpectSame(bytes, sorted, size);
   }
 }
 
