@@ -1,6 +1,9 @@
 // Index layer: building an index of 1,000,000 keys (CAS-number-like, 11
 // characters, with runs of equal keys), FIND of random keys and a walk in
-// key order. The data file is a table in memory behind the data hooks.
+// key order. The data file is a table in memory behind the data hooks, its
+// records (a deletion flag and the key) also offered as stored records. The
+// build runs with the keys taken from the stored records or record by
+// record, on all cores or on one thread.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 namespace {
 
 std::vector<std::string> keys;
+std::string stored;  // the records as a file holds them: flag and key
 int32_t recNo = 0;
 
 int32_t RecNo() {
@@ -40,6 +44,15 @@ void Spin() {}
 std::string Key() {
   if (recNo < 1 || recNo > RecCount()) return std::string(11, ' ');
   return keys[std::size_t(recNo - 1)];
+}
+const uint8_t* StoredRecords(std::size_t* recordLength) {
+  *recordLength = 12;
+  return reinterpret_cast<const uint8_t*>(stored.data());
+}
+bool KeyPlace(idx::KeyPlace& place) {
+  place.offset = 1;
+  place.length = 11;
+  return true;
 }
 
 std::string CasLike(uint32_t x) {
@@ -64,6 +77,7 @@ struct Setup {
     h.DbfName = DbfName;
     h.RecordVisible = Visible;
     h.SpinnerStep = Spin;
+    h.StoredRecords = StoredRecords;
     runtime::registry.DataLayerPresent = true;
     keys.clear();
     uint32_t x = 1;
@@ -72,6 +86,8 @@ struct Setup {
       // About one name in three shares its substance's number.
       keys.push_back(CasLike(i % 3 == 2 ? (x >> 1) % 400000u : x >> 1));
     }
+    stored.clear();
+    for (const std::string& k : keys) stored += " " + k;
     recNo = 1;
   }
   ~Setup() {
@@ -81,14 +97,25 @@ struct Setup {
   }
 };
 
+// Arguments: threads (0: all cores), keys from the stored records (1) or
+// record by record (0).
 void BM_Build1M(benchmark::State& state) {
   Setup setup(1000000);
+  idx::state.SortThreads = int(state.range(0));
+  if (state.range(1)) idx::SetKeyPlace(Key, KeyPlace);
   for (auto _ : state) {
     idx::MakeIndex(Key, "CHTR");
     if (runtime::errors.ErrorCode != 0) state.SkipWithError("build failed");
   }
+  idx::state.SortThreads = 0;
 }
-BENCHMARK(BM_Build1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Build1M)
+    ->ArgNames({"threads", "stored"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_Find(benchmark::State& state) {
   Setup setup(1000000);
