@@ -377,10 +377,20 @@ int main(int argc, char** argv) {
   const int64_t span = 999000 - 50;
   for (int i = 0; i < N; ++i) {
     // CAS numbers rise with i, so every chunk follows the one before.
-    int64_t lo = 50 + span * i / N, hi = 50 + span * (i + 1) / N;
-    int first =
-        static_cast<int>(lo + random.Below(static_cast<int>(std::max<int64_t>(1, hi - lo))));
-    std::string cas = CasTyped(first, random.Below(100));
+    int first, middle;
+    if (N <= span) {
+      int64_t lo = 50 + span * i / N, hi = 50 + span * (i + 1) / N;
+      first = static_cast<int>(lo + random.Below(static_cast<int>(std::max<int64_t>(1, hi - lo))));
+      middle = random.Below(100);
+    } else {
+      // More substances than first parts: the middle part counts too, so that
+      // no two substances get the same number.
+      int64_t lo = span * 100 * i / N, hi = span * 100 * (i + 1) / N;
+      int64_t at = lo + random.Below(static_cast<int>(std::max<int64_t>(1, hi - lo)));
+      first = static_cast<int>(50 + at / 100);
+      middle = static_cast<int>(at % 100);
+    }
+    std::string cas = CasTyped(first, middle);
 
     const std::size_t b = static_cast<std::size_t>(random.Below(static_cast<int>(bases.size())));
     const Base& base = bases[b];
