@@ -49,6 +49,9 @@ void PauseBuild(std::string_view what) {
     PresentScreenNow();
     ::poll(nullptr, 0, 10);
   }
+  // The pause comes once: later builds of this process, and the programs it
+  // starts, run on.
+  ::unsetenv("VORELIS_BUILD_PAUSE_AT");
 }
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 // A test hook in the program itself, so that an end-to-end test can act
 // while a long step is in progress, whatever the speed of the machine:
 // with VORELIS_BUILD_PAUSE_AT=N and VORELIS_BUILD_PAUSE_FILE=PATH in the
-// environment (set only by tests), an index build stops at its record N,
-// creates PATH (holding the process id) and waits as long as PATH exists. A
-// signal that comes meanwhile is acted on as at any screen update. Without
-// the variables nothing of this runs: the build asks once at its start.
+// environment (set only by tests), the first index build of the process that
+// reaches its record N stops there, creates PATH (holding the process id and
+// the index file name) and waits as long as PATH exists. A signal that comes
+// meanwhile is acted on as at any screen update. Without the variables
+// nothing of this runs: each build asks once at its start.
 #pragma once
 
 #include <cstdint>

@@ -10,48 +10,12 @@
 # file, and the next start builds what is missing (also over the files that a
 # kill leaves) into indexes equal to those of an undisturbed build.
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/instances.sh"
 : "${VORELIS_SOURCE_DIR:?}"
-SORT_FILE='843~~567.$$$'
 
-# An interactive shell in the session; commands are typed into it.
-shell_start() {
-  t kill-server 2>/dev/null || true
-  printf 'set -g default-terminal "tmux-256color"\nset -g escape-time 0\nset -g status off\n' \
-    >"$E2E_DIR/tmux.conf"
-  t -f "$E2E_DIR/tmux.conf" new-session -d -x 80 -y 25 -s e2e \
-    "env PS1='$ ' bash --norc --noprofile -i"
-  e2e_wait_for '$'
-}
-type_line() { t send-keys -t e2e -l "$1" && t send-keys -t e2e Enter; }
-
-# Starts the program in dir from the shell; its pid is written to $E2E_DIR/pid.
-# With a record number, the first index build that reaches that record
-# pauses there until the file $PAUSE is removed.
-PAUSE="$E2E_DIR/paused"
-program_start() {
-  local pause=""
-  [ -n "${2:-}" ] && pause="VORELIS_BUILD_PAUSE_AT=$2 VORELIS_BUILD_PAUSE_FILE='$PAUSE' "
-  rm -f "$E2E_DIR/pid"
-  type_line "clear; cd '$1' && ${pause}sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$VORELIS_BIN/vorelis\"'; echo \"status \$?\"; cd '$E2E_DIR'"
-}
-# Waits (up to 30 s) until a file exists.
-wait_for_file() {
-  local i
-  for i in $(seq 300); do
-    [ -e "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "timed out waiting for the file $1" >&2
-  return 1
-}
-files() { LC_ALL=C ls -A "$1" | paste -sd ' '; }
-program_pid() {
-  local i
-  for i in $(seq 200); do
-    [ -s "$E2E_DIR/pid" ] && { cat "$E2E_DIR/pid"; return; }
-    sleep 0.1
-  done
-}
+type_line() { type_in e2e "$1"; }
+program_start() { program_in e2e "$@"; }
+program_pid() { pid_of e2e; }
 
 # After the program: the status it ended with, then the terminal's modes and
 # a command typed at the prompt.
@@ -85,23 +49,9 @@ done
 big="$E2E_DIR/big"
 ref="$E2E_DIR/ref"
 mkdir "$ref"
-# 60,000 substances with four names each, CAS numbers with their check digit:
-# both builds outgrow the sort pages in memory and use the sort file.
-awk -v dir="$E2E_DIR" 'BEGIN {
-  s = dir "/big-substances.csv"; n = dir "/big-names.csv"
-  print "cas,formula,molar_mass,melting_point,boiling_point,density,vapour_pressure,odour_threshold,remark" >s
-  print "cas,name" >n
-  for (i = 1; i <= 60000; i++) {
-    d = sprintf("%06d%02d", 100000 + i * 13, i % 100)
-    sum = 0
-    for (j = 1; j <= 8; j++) sum += substr(d, 9 - j, 1) * j
-    cas = sprintf("%s-%s-%d", substr(d, 1, 6), substr(d, 7, 2), sum % 10)
-    print cas ",C2 H6 O,46.07,,,,,," >s
-    for (k = 1; k <= 4; k++) print cas ",Stoff " i " Name " k >n
-  }
-}'
-"$VORELIS_BIN/tools/vorelis-import" --dir "$big" "$E2E_DIR/big-substances.csv" \
-  "$E2E_DIR/big-names.csv" >/dev/null
+# 60,000 substances with four names each: both builds outgrow the sort pages
+# in memory and use the sort file.
+generated_database "$big" 60000 4
 
 # An undisturbed build gives the indexes to compare with.
 program_start "$big"
@@ -121,14 +71,15 @@ for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "KILL 137 50000
   program_start "$big" "$record"
   wait_for_file "$PAUSE"
   pid=$(program_pid)
-  e2e_expect "$name: paused in its build" "$pid $big/$index" "$(cat "$PAUSE")"
+  read -r paused_pid paused_index <"$PAUSE"
+  e2e_expect "$name: paused in its build" "$pid $index" "$paused_pid ${paused_index##*/}"
   if [ "$index" = CHST.IND ]; then
     during="843~~567.\$\$\$ CHST.DBF CHST.IND.\$\$\$ CHTR.DBF VORELIS.LCK"
     orderly="$data"
   else
     during="843~~567.\$\$\$ CHST.DBF CHST.IND CHTR.DBF CHTR.IND.\$\$\$ VORELIS.LCK"
     orderly="CHST.DBF CHST.IND CHTR.DBF VORELIS.LCK"
-    e2e_expect "$name: CHST.IND built before" "yes" "$(cmp -s "$big/CHST.IND" "$ref/CHST.IND" && echo yes || echo no)"
+    e2e_expect "$name: CHST.IND built before" "yes" "$(same "$big/CHST.IND" "$ref/CHST.IND")"
   fi
   e2e_expect "$name: files during the build" "$during" "$(files "$big")"
   kill -s "$signal" "$pid"
@@ -145,7 +96,7 @@ for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "KILL 137 50000
   fi
   rm -f "$PAUSE"
   [ ! -e "$big/CHST.IND" ] || e2e_expect "$name: the master-data index that stays is whole" "yes" \
-    "$(cmp -s "$big/CHST.IND" "$ref/CHST.IND" && echo yes || echo no)"
+    "$(same "$big/CHST.IND" "$ref/CHST.IND")"
 
   # The next start builds what is missing and reaches the menu.
   program_start "$big"
@@ -155,7 +106,7 @@ for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "KILL 137 50000
   e2e_expect "$name, next start: files" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND VORELIS.LCK" "$(files "$big")"
   for built in CHST.IND CHTR.IND; do
     e2e_expect "$name, next start: $built as from an undisturbed build" "yes" \
-      "$(cmp -s "$big/$built" "$ref/$built" && echo yes || echo no)"
+      "$(same "$big/$built" "$ref/$built")"
   done
 done
 e2e_finish
