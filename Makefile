@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmoc
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run demo test bench fuzz clean
+.PHONY: all build deps run demo test bench bench-large bench-build fuzz clean
 
 all: build
 
@@ -31,12 +31,19 @@ demo:
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench:
+# make bench: the real program in a terminal and the layers' benchmarks, on
+# 1,000,000 names; make bench-large: the real program on 10,000,000 names.
+bench: bench-build
+	@bench/run build-bench
+
+bench-large: bench-build
+	@bench/run --large build-bench
+
+bench-build:
 	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
 	       -DVORELIS_BENCH=ON -DVORELIS_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
-	@bench/run build-bench
 
 # libFuzzer targets (clang): seed corpora written by fuzz-seeds, each target
 # run for FUZZ_SECONDS; findings are left in build-fuzz/fuzz-findings.
