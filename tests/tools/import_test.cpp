@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -530,7 +531,10 @@ FedRun RunFed(const fs::path& work, bool terminal, const std::vector<std::string
     _exit(127);
   }
   auto read_terminal = [&](int timeout_ms) {
-    if (master < 0) return;
+    if (master < 0) {  // nothing to read: only the pause between two looks
+      poll(nullptr, 0, timeout_ms);
+      return;
+    }
     pollfd p{master, POLLIN, 0};
     while (poll(&p, 1, timeout_ms) > 0) {
       char buf[4096];
@@ -540,6 +544,8 @@ FedRun RunFed(const fs::path& work, bool terminal, const std::vector<std::string
       timeout_ms = 0;
     }
   };
+  // A tool that ended early makes a write fail instead of ending the test.
+  signal(SIGPIPE, SIG_IGN);
   // The tool opens the FIFO once it has read the substances.
   int fd = -1;
   const auto start = std::chrono::steady_clock::now();
