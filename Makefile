@@ -4,24 +4,39 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-# Debian packages for building and testing (the program itself needs only ncursesw).
-PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            tmux shapelib python3-dbf python3-dbfread
+# Debian packages: RUN_PACKAGES build and run the program and its tools (the
+# program itself needs only ncursesw); the tests need TEST_PACKAGES besides.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
+TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread
+PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
+# What `make run` builds: the program and its tools, no test programs.
+PROGRAMS := vorelis vorelis-import vorelis-gen-db
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run demo test bench bench-large bench-build fuzz clean
+.PHONY: all build deps run-deps programs run demo test bench bench-large bench-build fuzz clean
 
 all: build
 
 deps:
 	@tools/ensure-packages $(PACKAGES)
 
+run-deps:
+	@tools/ensure-packages $(RUN_PACKAGES)
+
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DVORELIS_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# A new build directory is set up without the tests (so that their packages
+# are not needed); one that `make test` has set up keeps them, and only the
+# programs are built.
+programs: run-deps
+	@test -f $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -G Ninja -DVORELIS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+
+run: programs
 	@$(MAKE) --no-print-directory -s demo
 	@cd $(BUILD)/demo && exec ../vorelis
 
