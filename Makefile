@@ -9,8 +9,6 @@ JOBS ?= $(shell nproc)
 RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
 TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
-# What `make run` builds: the program and its tools, no test programs.
-PROGRAMS := vorelis vorelis-import vorelis-gen-db
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
@@ -34,7 +32,7 @@ build: deps
 programs: run-deps
 	@test -f $(BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(BUILD) -G Ninja -DVORELIS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
+	@cmake --build $(BUILD) -j $(JOBS) --target vorelis-programs
 
 run: programs
 	@$(MAKE) --no-print-directory -s demo
