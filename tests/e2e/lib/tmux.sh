@@ -7,7 +7,8 @@ set -eu
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
 
 E2E_NAME=$(basename "$0" .sh)
-E2E_SOCKET="vorelis-$E2E_NAME-$$"
+E2E_SERVERS=0
+E2E_SOCKET="vorelis-$E2E_NAME-$$-0"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-$E2E_NAME.XXXXXX")
 E2E_FAILURES=0
 
@@ -18,7 +19,19 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-t() { tmux -L "$E2E_SOCKET" "$@"; }
+# tmux on the test's server. A server told to go by kill-server may still be
+# on its way out when the next command comes, so kill-server also moves on to
+# a fresh socket: the next session starts a server of its own.
+t() {
+  if [ "${1:-}" = kill-server ]; then
+    local status=0
+    tmux -L "$E2E_SOCKET" "$@" || status=$?
+    E2E_SERVERS=$((E2E_SERVERS + 1))
+    E2E_SOCKET="vorelis-$E2E_NAME-$$-$E2E_SERVERS"
+    return $status
+  fi
+  tmux -L "$E2E_SOCKET" "$@"
+}
 
 # Runs a shell command line in a fresh session (TERM inside: $1). When the
 # command ends, the pane shows "exit status N" and the terminal modes are
