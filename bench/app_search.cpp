@@ -6,6 +6,7 @@
 // start of the program up to the main menu with both index files present.
 #include "app/formula_search.h"
 #include "app/fragment_search.h"
+#include "app/search_passes.h"
 #include "bench_support.h"
 #include "platform/settings.h"
 
@@ -63,13 +64,44 @@ void Formula(benchmark::State& state, const Database& db) {
   CloseDatabase();
 }
 
-void Grep(benchmark::State& state, const Database& db, const std::string& fragment) {
+// The passes alone, without their screens: the scan in record order, and the
+// walk in key order that it stands in for.
+using FragmentPassFn = app::PassResult (*)(const std::string&, const std::string&,
+                                           const std::string&, bool, int, const app::PassProgress&);
+using FormulaPassFn = app::PassResult (*)(std::string_view, int, const app::PassProgress&);
+
+void FragmentPassAlone(benchmark::State& state, const Database& db, bool exact,
+                       FragmentPassFn pass) {
+  OpenDatabase(DatabaseDir(db));
+  const std::string fragment = exact ? kExactFragment : kReducedFragment;
+  std::size_t found = 0;
+  for (auto _ : state) found = pass(fragment, "", "", exact, app::kFoundSlots, {}).cas.size();
+  if (found != kPlantedNames) Fatal("fragment pass found " + std::to_string(found));
+  CloseDatabase();
+}
+
+void FormulaPassAlone(benchmark::State& state, const Database& db, FormulaPassFn pass) {
+  OpenDatabase(DatabaseDir(db));
+  const std::string stored = kFormula + std::string(20 - kFormula.size(), ' ');
+  std::size_t found = 0;
+  for (auto _ : state) found = pass(stored, app::kFoundSlots, {}).cas.size();
+  if (found != kPlantedFormulas) Fatal("formula pass found " + std::to_string(found));
+  CloseDatabase();
+}
+
+// grep over one of the text files of the database (-c and the options given).
+void Grep(benchmark::State& state, const Database& db, const std::string& option,
+          const std::string& pattern, const std::string& file) {
   const std::string dir = DatabaseDir(db);
+  if (!Exists(dir + "/" + file)) {
+    state.SkipWithError((file + " is missing (bench/run writes it)").c_str());
+    return;
+  }
   // Not /dev/null: grep stops at the first match when nobody reads its output.
   const std::string out = dir + "/grep-count.txt";
   for (auto _ : state) {
     // Exit status 1 means no line matched, which is an answer too.
-    if (Run({"grep", "-c", "-i", "-F", fragment, dir + "/chtr-names.txt"}, out) > 1) Fatal("grep");
+    if (Run({"grep", "-c", option, "-F", pattern, dir + "/" + file}, out) > 1) Fatal("grep");
   }
   Remove(out);
 }
@@ -132,10 +164,28 @@ int main(int argc, char** argv) {
                   [](auto& s, const auto& db) { Fragments(s, db, true); });
   ForEachDatabase("FragmentPass/reduced", benchmark::kMillisecond,
                   [](auto& s, const auto& db) { Fragments(s, db, false); });
-  ForEachDatabase("Baseline/Grep/FragmentPass/exact", benchmark::kMillisecond,
-                  [](auto& s, const auto& db) { Grep(s, db, kExactFragment); });
-  ForEachDatabase("Baseline/Grep/FragmentPass/reduced", benchmark::kMillisecond,
-                  [](auto& s, const auto& db) { Grep(s, db, kReducedFragment); });
+  ForEachDatabase("Pass/fragment/exact", benchmark::kMillisecond, [](auto& s, const auto& db) {
+    FragmentPassAlone(s, db, true, app::FragmentPass);
+  });
+  ForEachDatabase("Pass/fragment/reduced", benchmark::kMillisecond, [](auto& s, const auto& db) {
+    FragmentPassAlone(s, db, false, app::FragmentPass);
+  });
+  ForEachDatabase("Walk/fragment/exact", benchmark::kMillisecond, [](auto& s, const auto& db) {
+    FragmentPassAlone(s, db, true, app::FragmentWalk);
+  });
+  ForEachDatabase("Pass/formula", benchmark::kMillisecond,
+                  [](auto& s, const auto& db) { FormulaPassAlone(s, db, app::FormulaPass); });
+  ForEachDatabase("Walk/formula", benchmark::kMillisecond,
+                  [](auto& s, const auto& db) { FormulaPassAlone(s, db, app::FormulaWalk); });
+  ForEachDatabase(
+      "Baseline/Grep/FragmentPass/exact", benchmark::kMillisecond,
+      [](auto& s, const auto& db) { Grep(s, db, "-i", kExactFragment, "chtr-names.txt"); });
+  ForEachDatabase(
+      "Baseline/Grep/FragmentPass/reduced", benchmark::kMillisecond,
+      [](auto& s, const auto& db) { Grep(s, db, "-i", kReducedFragment, "chtr-names.txt"); });
+  ForEachDatabase(
+      "Baseline/Grep/FormulaPass", benchmark::kMillisecond,
+      [](auto& s, const auto& db) { Grep(s, db, "-x", kFormula, "chst-formulas.txt"); });
   ForEachDatabase("Baseline/SQLite/FragmentPass/exact", benchmark::kMillisecond,
                   [](auto& s, const auto& db) { SqlLike(s, db, kExactFragment); });
   ForEachDatabase("Baseline/SQLite/FragmentPass/reduced", benchmark::kMillisecond,
