@@ -45,12 +45,14 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # make bench: the real program in a terminal and the layers' benchmarks, on
-# 1,000,000 names; make bench-large: the real program on 10,000,000 names.
+# 1,000,000 names; make bench-large: the real program on 10,000,000 names and
+# the import's memory on as many.
 bench: bench-build
 	@bench/run build-bench
 
 bench-large: bench-build
 	@bench/run --large build-bench
+	@bench/import_memory.sh build-bench
 
 bench-build:
 	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)
