@@ -363,3 +363,76 @@ TEST_F(CheckTest, CommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database written by python3-dbf from the demo's CSV files in the layout
+// of VORELIS, as a maintainer with a script of their own would write it. The
+// module stores a text without its leading blanks: the CAS numbers end up
+// left-aligned, whatever the script gives it.
+bool WriteWithPythonDbf(const fs::path& dir) {
+  fs::create_directories(dir);
+  const std::string script = R"(import csv, dbf, sys
+src, out = sys.argv[1], sys.argv[2]
+chst = dbf.Table(out + '/CHST.DBF', 'CASNR C(11); SUMMENFORM C(20); MOLMASSE N(10,3); '
+                 'SCHMELZPKT C(8); SIEDEPKT C(8); DICHTE C(6); DAMPFDRUCK C(40); '
+                 'GERUCHSSCH C(15); BEMERKUNG C(150)', dbf_type='db3', codepage='cp437')
+chst.open(dbf.READ_WRITE)
+rows = list(csv.reader(open(src + '/substances.csv', encoding='utf-8')))[1:]
+rows.sort(key=lambda r: '%11s' % r[0])
+for r in rows:
+    mass = float(r[2].replace(',', '.')) if r[2] else None
+    chst.append(('%11s' % r[0], r[1], mass) + tuple(r[3:]))
+chst.close()
+chtr = dbf.Table(out + '/CHTR.DBF', 'CASNR C(11); NAME C(60)', dbf_type='db3', codepage='cp437')
+chtr.open(dbf.READ_WRITE)
+for r in list(csv.reader(open(src + '/names.csv', encoding='utf-8')))[1:]:
+    chtr.append(('%11s' % r[0], r[1]))
+chtr.close()
+)";
+  WriteAll(dir / "write.py", script);
+  std::string cmd = "/usr/bin/python3 " + Quote((dir / "write.py").string()) + " " +
+                    Quote(kSource + "/demo") + " " + Quote(dir.string()) + " >/dev/null 2>&1";
+  bool ok = std::system(cmd.c_str()) == 0;
+  fs::remove(dir / "write.py");
+  return ok;
+}
+
+TEST_F(CheckTest, DatabaseWrittenByPythonDbfIsReportedAndMendedByExportAndImport) {
+  const fs::path python = work_ / "python";
+  ASSERT_TRUE(WriteWithPythonDbf(python)) << "python3-dbf failed";
+  // Every CAS number is reported, in both files, and nothing else: the
+  // layout, the formulas and the texts are sound.
+  Result r = RunTool("vorelis-check", {}, python);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> expected;
+  for (const char* file : {"CHST.DBF", "CHTR.DBF"}) {
+    std::string dbf = ReadAll(python / file);
+    // The module's header is of its own length.
+    const std::size_t header = static_cast<uint8_t>(dbf[8]) | static_cast<uint8_t>(dbf[9]) << 8,
+                      length = std::string(file) == "CHST.DBF" ? kChstRecord : kChtrRecord;
+    const int32_t records = Get32(dbf, 4);
+    ASSERT_GT(records, 200);
+    for (int32_t k = 0; k < records; ++k) {
+      std::string cas = dbf.substr(header + std::size_t(k) * length + 1, 11);
+      EXPECT_EQ(cas.front() == ' ', false) << file << " record " << k + 1;
+      expected.push_back(std::string(file) + ":" + std::to_string(k + 1) + ": CAS number '" + cas +
+                         "' is not right-aligned in the 11-character form");
+    }
+  }
+  EXPECT_EQ(Lines(r.out), expected);
+
+  // Exported and imported again, the database is the demo's.
+  Result e = RunTool("vorelis-export",
+                     {python.string(), (work_ / "s.csv").string(), (work_ / "n.csv").string()});
+  ASSERT_EQ(e.status, 0) << e.err;
+  Result i = RunTool("vorelis-import", {"--dir", (work_ / "again").string(),
+                                        (work_ / "s.csv").string(), (work_ / "n.csv").string()});
+  ASSERT_EQ(i.status, 0) << i.err;
+  r = RunTool("vorelis-check", {(work_ / "again").string()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* file : {"CHST.DBF", "CHTR.DBF"})
+    EXPECT_TRUE(ReadAll(work_ / "again" / file).substr(4) == ReadAll(db_ / file).substr(4)) << file;
+}
+
+}  // namespace
