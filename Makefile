@@ -45,10 +45,11 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # make bench: the real program in a terminal and the layers' benchmarks, on
-# 1,000,000 names; make bench-large: the real program on 10,000,000 names and
+# 1,000,000 names, and vorelis-check on as many; make bench-large: the real program on 10,000,000 names and
 # the import's memory on as many.
 bench: bench-build
 	@bench/run build-bench
+	@bench/check_speed.sh build-bench
 
 bench-large: bench-build
 	@bench/run --large build-bench
