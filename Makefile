@@ -12,7 +12,7 @@ PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run-deps programs run demo test bench bench-large bench-build fuzz clean
+.PHONY: all build deps run-deps programs run demo test bench bench-large bench-concurrent bench-build fuzz clean
 
 all: build
 
@@ -54,6 +54,12 @@ bench: bench-build
 bench-large: bench-build
 	@bench/run --large build-bench
 	@bench/import_memory.sh build-bench
+
+# make bench-concurrent: two programs started together on a database of
+# 1,000,000 names without index files, ROUNDS times (default 20).
+ROUNDS ?= 20
+bench-concurrent: bench-build
+	@bench/concurrent_starts.sh build-bench $(ROUNDS)
 
 bench-build:
 	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)
