@@ -22,7 +22,7 @@ for planted in 'CHST.IND.$$$' 'CHTR.IND.$$$' "$SORT_FILE"; do
   rm -f "$db"/*.IND
   ln -s "$victim" "$db/$planted"
   program_in e2e "$db"
-  e2e_wait_for "status "
+  wait_status e2e
   e2e_expect "link at $planted: exit status" "status 5" "$(status_in e2e)"
   e2e_check "link at $planted: halt text" "yes" \
     "joined | grep -qF -- '$db/$planted ist keine gewöhnliche Datei. [Index_On]' && echo yes || echo no"

@@ -21,8 +21,8 @@ program_pid() { pid_of e2e; }
 # a command typed at the prompt.
 expect_end() {
   local name=$1 status=$2 screen
-  e2e_wait_for "status "
-  e2e_expect "$name: exit status" "status $status" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
+  wait_status e2e
+  e2e_expect "$name: exit status" "status $status" "$(status_in e2e)"
   type_line "clear; stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(echo|icanon|isig)' | sort | paste -sd ' '; echo typed-\$((6*7))"
   e2e_wait_for "typed-42"
   screen=$(e2e_screen)
@@ -86,8 +86,8 @@ for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "KILL 137 50000
   if [ "$signal" = KILL ]; then
     # Nothing of the program runs any more: its files stay as they were, and
     # the terminal is left as the program had set it.
-    e2e_wait_for "status "
-    e2e_expect "$name: exit status" "status $status" "$(e2e_screen | grep -o 'status [0-9]*' | tail -1)"
+    wait_status e2e
+    e2e_expect "$name: exit status" "status $status" "$(status_in e2e)"
     e2e_expect "$name: files left" "$during" "$(files "$big")"
     type_line "stty sane; tput rmcup"
   else

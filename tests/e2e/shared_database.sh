@@ -82,7 +82,7 @@ program_in two "$dir"
 pid=$(pid_of two)
 expect_waiting "signal during the wait" "$pid"
 kill -TERM "$pid"
-wait_in two "status "
+wait_status two
 e2e_expect "signal during the wait: exit status" "status 143" "$(status_in two)"
 rm "$PAUSE"
 end_in one

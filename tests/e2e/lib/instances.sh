@@ -42,18 +42,31 @@ program_in() {
   local name=$1 dir=$2 pause=""
   [ -n "${3:-}" ] && pause="VORELIS_BUILD_PAUSE_AT=$3 VORELIS_BUILD_PAUSE_FILE='$PAUSE' "
   rm -f "$E2E_DIR/$name.pid"
+  # The status of an earlier run goes from the screen first.
+  type_in "$name" clear
+  e2e_until no_status "$name"
   type_in "$name" "clear; cd '$dir' && ${pause}sh -c 'echo \$\$ >\"$E2E_DIR/$name.pid\"; exec \"$VORELIS_BIN/vorelis\"'; echo \"status \$?\"; cd '$E2E_DIR'"
 }
 pid_of() {
   e2e_until test -s "$E2E_DIR/$1.pid" && cat "$E2E_DIR/$1.pid"
 }
-# The status the shell of session NAME printed last.
-status_in() { screen_of "$1" | grep -o 'status [0-9]*' | tail -1; }
+# The status the shell of session NAME printed last (the command line as
+# typed shows "status $?", which is not one).
+status_in() { screen_of "$1" | grep -oE 'status [0-9]+' | tail -1; }
+has_status() { [ -n "$(status_in "$1")" ]; }
+no_status() { ! has_status "$1"; }
+# Waits until the program started in session NAME has ended.
+wait_status() {
+  e2e_until has_status "$1" && return 0
+  echo "timed out waiting in $1 for the program's end" >&2
+  screen_of "$1" >&2
+  return 1
+}
 # Ends the program at the main menu with F7 and waits for its status.
 end_in() {
   wait_in "$1" "F7    E N D E"
   t send-keys -t "$1" F7
-  wait_in "$1" "status "
+  wait_status "$1"
 }
 
 wait_for_file() {
