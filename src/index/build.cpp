@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/pause_point.h"
 #include "platform/system.h"
+#include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
@@ -364,7 +365,10 @@ void WriteNode(const NodeBuffer& node, int32_t number) {
 
 // CR and a running count (right-aligned in width columns) at the start of
 // the progress line; written for every record and node, so without a string
-// on the heap.
+// on the heap. Of the count, the cells that already hold its characters in
+// the text colour are passed over as a CR and a write of them would leave
+// them (consecutive counts share most of their digits): the screen and the
+// cursor end as after the whole write.
 void ProgressCount(int32_t count, int width) {
   char digits[12];
   int n = 0;
@@ -374,11 +378,26 @@ void ProgressCount(int32_t count, int width) {
     v /= 10;
   } while (v != 0);
   char line[32];
-  std::size_t k = 0;
-  line[k++] = '\r';
+  int k = 0;
   for (int pad = width - n; pad > 0; --pad) line[k++] = ' ';
   while (n > 0) line[k++] = digits[--n];
-  platform::ConWrite(std::string_view(line, k));
+  platform::TextWindow& w = platform::textWindow;
+  if (w.left + k - 1 >= w.right) {
+    // The count reaches the window's edge: the write wraps, as it may.
+    char out[33];
+    out[0] = '\r';
+    std::memcpy(out + 1, line, std::size_t(k));
+    platform::ConWrite(std::string_view(out, std::size_t(k) + 1));
+    return;
+  }
+  const uint8_t* cells =
+      platform::VideoMemory() + ((w.top + w.cursorRow) * platform::kColumns + w.left) * 2;
+  int same = 0;
+  while (same < k && cells[2 * same] == uint8_t(line[same]) && cells[2 * same + 1] == w.textAttr) {
+    ++same;
+  }
+  w.cursorColumn = same;
+  platform::ConWrite(std::string_view(line + same, std::size_t(k - same)));
 }
 
 // The key bytes at sorted position i (1-based), from either store.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +23,11 @@
 #include "dbf/dbf_fixture.h"
 #include "index/index.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 
@@ -88,6 +91,7 @@ struct Tree {
   int K;
   string& file;
   int32_t next = 1;
+  std::vector<int32_t> visits;  // node numbers in the order they are written
 
   // Positions lo..hi (1-based) as the subtree whose root is node n.
   void Write(int64_t lo, int64_t hi, int32_t n, int32_t parent) {
@@ -104,6 +108,7 @@ struct Tree {
     PutLong(file, at + 16, parent);
     file[at + 20] = char(K);
     file.replace(at + 21, std::size_t(K), e[std::size_t(m - 1)].key);
+    visits.push_back(n);
     Write(lo, m - 1, left, n);
     Write(m + 1, hi, right, n);
   }
@@ -116,8 +121,9 @@ int32_t Link(const string& file, int K, int32_t node, int offset) {
 }
 
 // The index file of keys (record r has keys[r - 1], already transformed),
-// and the partition steps of its sort.
-string ReferenceIndex(const std::vector<string>& keys, int64_t& steps) {
+// the partition steps of its sort and the nodes in the order written.
+string ReferenceIndex(const std::vector<string>& keys, int64_t& steps,
+                      std::vector<int32_t>* visits = nullptr) {
   const int K = int(keys[0].size());
   const int32_t N = int32_t(keys.size());
   std::vector<Sorted> e;
@@ -129,8 +135,9 @@ string ReferenceIndex(const std::vector<string>& keys, int64_t& steps) {
   }
   steps = ReferenceQuicksort(e);
   string file(std::size_t(N + 1) * std::size_t(K + 21), '\0');
-  Tree tree{e, K, file};
+  Tree tree{e, K, file, 1, {}};
   tree.Write(1, N, 1, 0);
+  if (visits) *visits = tree.visits;
   int32_t first = 1, last = 1;
   while (Link(file, K, first, 12) != 0) first = Link(file, K, first, 12);
   while (Link(file, K, last, 8) != 0) last = Link(file, K, last, 8);
@@ -292,6 +299,81 @@ TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
     while (built[at] == expected[at]) ++at;
     ADD_FAILURE() << "first difference in node " << at / 32 << ", byte " << at % 32;
   }
+}
+
+// The screen, cell by cell, and the cursor.
+string Screen() {
+  string cells(reinterpret_cast<const char*>(platform::VideoMemory()),
+               std::size_t(platform::kColumns * platform::ScreenRows() * 2));
+  return cells + "@" + std::to_string(platform::ConWhereX()) + "," +
+         std::to_string(platform::ConWhereY());
+}
+
+// What the scale step sees of the screen at each of its calls: the whole
+// screen, folded into one number per call.
+std::vector<std::size_t> seenAtSteps;
+void SeeTheScreen() {
+  seenAtSteps.push_back(std::hash<string>{}(Screen()));
+}
+
+void PreviousLine() {
+  platform::ConGotoXY(1, std::max(1, platform::ConWhereY() - 1));
+}
+
+TEST_F(IndexBuildIdentity, ShowsTheProgressLinesOfEveryRecordAndNode) {
+  const string dbf =
+      dbf_fixture::DbfImage({{"CASNR", 'C', 11, 0}, {"NAME", 'C', 60, 0}}, Names(true));
+  dbf_fixture::WriteBytes(dir.File("CHTR.DBF"), dbf);
+  int64_t steps = 0;
+  std::vector<int32_t> visits;
+  ReferenceIndex(StoredKeys(dbf), steps, &visits);
+  // Every count written in full, one after the other, as the build does;
+  // the scale steps for every record read before its count is written, for
+  // every node after, and for the record read again at the end.
+  seenAtSteps.clear();
+  platform::ConClrScr();
+  platform::ConGotoXY(1, 12);
+  platform::ConWrite("\r" + cp437("Schlüsselerstellung..."));
+  platform::ConWriteLn();
+  for (int r = 1; r <= kNames; ++r) {
+    SeeTheScreen();
+    platform::ConWrite("\r" + std::to_string(r));
+  }
+  platform::ConWrite("\r      ");
+  PreviousLine();
+  platform::ConWrite(cp437("Sortiere Schlüssel...   "));
+  platform::ConWriteLn();
+  PreviousLine();
+  platform::ConWrite("Erstelle Indexdatei...");
+  platform::ConWriteLn();
+  for (int32_t n : visits) {
+    string count = std::to_string(n);
+    platform::ConWrite("\r" + string(5 - std::min<std::size_t>(5, count.size()), ' ') + count);
+    SeeTheScreen();
+  }
+  platform::ConWriteLn();
+  SeeTheScreen();
+  const std::vector<std::size_t> expected = seenAtSteps;
+
+  app::RegisterKeyPlaces();
+  dbf::Select(2);
+  dbf::USE("CHTR.DBF", app::data.chtr.bytes, app::ChtrRecord::kSize);
+  idx::ShowIndexProgress();
+  runtime::registry.ScaleStep = SeeTheScreen;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    idx::state.SortThreads = threads;
+    seenAtSteps.clear();
+    platform::ConClrScr();
+    platform::ConGotoXY(1, 12);
+    idx::MakeIndex(app::ChtrKey, "TEST" + std::to_string(threads));
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(seenAtSteps.size(), expected.size());
+    std::size_t differ = 0;
+    while (differ < expected.size() && seenAtSteps[differ] == expected[differ]) ++differ;
+    EXPECT_EQ(differ, expected.size()) << "the screens differ from step " << differ << " on";
+  }
+  runtime::registry.ScaleStep = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
