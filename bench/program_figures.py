@@ -399,9 +399,11 @@ def show(kind, value):
     return show_time(value)
 
 
-def table(results, memory_goal=None, ratio_limits=None):
-    """Markdown rows for {database label: figures}. ratio_limits: {key: the
-    ratio another run reached}, for goals stated as a factor of those."""
+def table(results, memory_goal=None, goal_factor=1.0, previous=None):
+    """Markdown rows for {database label: figures}. goal_factor widens every
+    ratio goal (the larger database keeps the ratios within that factor);
+    previous: the figures of the run on 1,000,000 names in CAS order, whose
+    ratios are shown beside."""
     header = ["figure", "database", "program", "baseline", "baseline time", "ratio", "goal"]
     rows = []
     for title, key, baselines, goal in FIGURES:
@@ -420,9 +422,7 @@ def table(results, memory_goal=None, ratio_limits=None):
                 goal_text = ""
                 if first:
                     if g[0] == "ratio":
-                        limit = g[1]
-                        if ratio_limits and key in ratio_limits:
-                            limit = ratio_limits[key] * 1.5
+                        limit = g[1] * goal_factor
                         ok = ratio is not None and ratio <= limit
                         goal_text = "≤ %.2g× %s (%s)" % (limit, label, "met" if ok else "NOT met")
                     elif g[0] == "time":
@@ -432,10 +432,12 @@ def table(results, memory_goal=None, ratio_limits=None):
                     else:
                         goal_text = "≤ %s (%s)" % (show("memory", g[1]),
                                                    "met" if value <= g[1] else "NOT met")
+                ratio_text = "%.2f×" % ratio if ratio else "-"
+                if previous and ratio and previous.get(key) and previous.get(bkey):
+                    ratio_text += " (1M: %.2f×)" % (previous[key] / previous[bkey])
                 rows.append([title if first else "", db if first else "",
                              show(kind, value) if first else "", label,
-                             show_time(base) if bkey else "-",
-                             "%.2f×" % ratio if ratio else "-", goal_text])
+                             show_time(base) if bkey else "-", ratio_text, goal_text])
                 first = False
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
 
