@@ -247,7 +247,7 @@ class IndexBuildIdentity : public ::testing::TestWithParam<Case> {
 TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
   const Case& c = GetParam();
   const string dbf =
-      dbf_fixture::DbfImage({{"CASNR", 'C', 11, 0}, {"NAME", 'C', 60, 0}}, Names(c.shuffled));
+      dbf_fixture::DbfImage(dbf_fixture::FieldsOf(app::kChtrLayout), Names(c.shuffled));
   dbf_fixture::WriteBytes(dir.File("CHTR.DBF"), dbf);
   const bool descending = string(c.options) == " DESCENDING";
   std::vector<string> keys = StoredKeys(dbf);
