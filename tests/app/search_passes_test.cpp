@@ -2,6 +2,8 @@
 // outcomes, the order of the numbers and the progress hooks.
 #include "app/search_passes.h"
 
+#include <algorithm>
+
 #include "app_fixture.h"
 
 namespace app_test {
@@ -89,6 +91,35 @@ void Started() {
 }
 void Found(int count) {
   events += std::to_string(count);
+}
+
+// The positions a pass reports: never decreasing, all names at the end.
+std::vector<int64_t> positions;
+int64_t reportedTotal = 0;
+void Advanced(int64_t done, int64_t total) {
+  positions.push_back(done);
+  reportedTotal = total;
+}
+
+TEST_F(SearchPassTest, AScanReportsItsPositionUpToAllRecords) {
+  app::PassProgress progress;
+  progress.advanced = Advanced;
+  for (bool fragment : {true, false}) {
+    positions.clear();
+    std::string formula = "C2 H6 O";
+    formula.resize(20, ' ');
+    if (fragment) {
+      ASSERT_TRUE(app::FragmentScanApplies());
+      app::FragmentPass("stoff", "", "", true, 0, progress);
+    } else {
+      ASSERT_TRUE(app::FormulaScanApplies());
+      app::FormulaPass(formula, 0, progress);
+    }
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), dbf::RecCount());
+    EXPECT_EQ(reportedTotal, dbf::RecCount());
+  }
 }
 
 TEST_F(SearchPassTest, HooksSeeTheStartThenEachCount) {

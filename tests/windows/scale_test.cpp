@@ -87,6 +87,23 @@ TEST_F(ScaleTest, BarFollowsTheRecordsAndIsFullAtTheLast) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(ScaleTest, AdvancingToAPositionShowsWhatReadingThatFarShows) {
+  UseRecords(100);
+  SetWidth32Window();
+  windows::OpenScale();
+  struct Step {
+    int32_t records;
+    int halfCells;  // (min(records, 100) - 1) * 64 / 99, rounded; never back
+  } steps[] = {{1, 0}, {2, 1}, {50, 32}, {40, 32}, {99, 63}, {100, 64}, {250, 64}};
+  for (const Step& s : steps) {
+    windows::AdvanceScaleTo(s.records);
+    EXPECT_EQ(BarHalfCells(13, 11), s.halfCells) << s.records;
+  }
+  windows::CloseScale();
+  windows::AdvanceScaleTo(100);  // a closed scale draws nothing
+  EXPECT_EQ(BarHalfCells(13, 11), 0);
+}
+
 TEST_F(ScaleTest, FragmentSearchWindowCellByCell) {
   // Red on green, frame style 1 with shadow and the opening animation,
   // columns 37-70 and rows 16-18. The title (23 characters) starts at
