@@ -76,7 +76,7 @@ def context_switches(pid):
 class Session:
     """The program on a pseudo-terminal of 80 x 25 in db_dir."""
 
-    def __init__(self, program, db_dir):
+    def __init__(self, program, db_dir, argv=None):
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
@@ -84,7 +84,7 @@ class Session:
                 os.chdir(db_dir)
                 os.environ["TERM"] = "xterm-256color"
                 os.environ.pop("COUNTRY", None)
-                os.execv(program, [program])
+                os.execv(program, argv or [program])
             finally:
                 os._exit(127)
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
@@ -111,6 +111,11 @@ class Session:
             self.output += data
         self.sample(now)
         return now, bool(r)
+
+    def kill(self):
+        os.kill(self.pid, 9)
+        os.waitpid(self.pid, 0)
+        os.close(self.fd)
 
     def tail(self):
         return self.output[-2000:].decode("utf-8", "replace")
@@ -151,14 +156,15 @@ class Session:
             self.read_some(0.001)
         self.output = b""
 
-    def close(self):
+    def close(self, in_form=False):
         try:
-            # Esc leaves a form for the menu, F7 ends the program there.
-            self.send(b"\x1b")
-            try:
-                self.wait_for(MENU, 2.0)
-            except RuntimeError:
-                pass
+            if in_form:
+                # Esc leaves a form for the menu, F7 ends the program there.
+                self.send(b"\x1b")
+                try:
+                    self.wait_for(MENU, 2.0)
+                except RuntimeError:
+                    pass
             self.send(F7)
             deadline = time.monotonic() + 10
             while time.monotonic() < deadline:
@@ -293,14 +299,17 @@ def idle_wakeups(session, seconds):
     return (after - before) / seconds
 
 
-def start_to_menu(program, db_dir, repetitions):
+def start_to_menu(program, db_dir, repetitions, argv=None):
     times, peak = [], 0
     for _ in range(repetitions + 1):
-        s = Session(program, db_dir)
+        s = Session(program, db_dir, argv)
         try:
             times.append(s.wait_for(MENU) - s.started)
         finally:
-            s.close()
+            if argv:
+                s.kill()
+            else:
+                s.close()
         peak = max(peak, s.peak_private)
     return median(times[1:]), peak
 
@@ -325,6 +334,10 @@ def measure(source, build, db_dir, repetitions, log):
     f["first_start_private"] = fs["peak_private_bytes"]
     log("  start to the menu ...")
     f["start_menu"], start_private = start_to_menu(program, db_dir, repetitions)
+    # What the pseudo-terminal, fork and exec alone take: a program that
+    # prints the menu's last line and waits.
+    f["start_echo"], _ = start_to_menu("/bin/sh", db_dir, repetitions,
+                                       ["/bin/sh", "-c", "echo 'F7    E N D E'; read x"])
 
     log("  baselines ...")
     f["grep_exact"] = timed_command(["grep", "-c", "-i", "-F", EXACT_FRAGMENT, names],
@@ -357,7 +370,7 @@ def measure(source, build, db_dir, repetitions, log):
         f["key_latency"] = key_latency(s, max(repetitions, 10))
         f["wakeups_form"] = idle_wakeups(s, 5.0)
     finally:
-        s.close()
+        s.close(in_form=True)
     f["private"] = max(s.peak_private, start_private, f["first_start_private"])
     return f
 
@@ -374,7 +387,8 @@ FIGURES = [
     ("formula pass (key to result screen)", "formula",
      [("grep_formula", "grep -c -x -F"), ("sqlite_formula", "SQLite =")], ("ratio", 2.0)),
     ("key to frame, idle (first byte of the answer)", "key_latency", [], ("time", 2e-3)),
-    ("start to the menu, index files present", "start_menu", [], ("time", 10e-3)),
+    ("start to the menu, index files present", "start_menu",
+     [("start_echo", "sh printing the line")], ("time", 10e-3)),
     ("wake-ups per second, waiting in the fragment form", "wakeups_form", [], ("rate", 20)),
     ("wake-ups per second, waiting in the main menu", "wakeups_menu", [], ("rate", 20)),
     ("private memory, highest sample of all runs", "private", [], ("memory", 64 * MIB)),
