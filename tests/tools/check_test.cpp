@@ -3,6 +3,7 @@
 // program's index layer builds them, then changed byte by byte.
 #include <functional>
 
+#include "app/layout.h"
 #include "dbf/dbf.h"
 #include "index/format.h"
 #include "index/index.h"
@@ -16,8 +17,10 @@ namespace {
 
 using namespace tool_test;
 
-constexpr std::size_t kChstHeader = 32 * 10 + 1, kChstRecord = 269;
-constexpr std::size_t kChtrHeader = 32 * 3 + 1, kChtrRecord = 72;
+constexpr std::size_t kChstHeader = app::FileHeaderLength(app::kChstLayout),
+                      kChstRecord = app::FileRecordLength(app::kChstLayout);
+constexpr std::size_t kChtrHeader = app::FileHeaderLength(app::kChtrLayout),
+                      kChtrRecord = app::FileRecordLength(app::kChtrLayout);
 
 // The first field of the current record: the CAS number, as the program's
 // key functions give it.

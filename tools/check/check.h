@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/layout.h"
 #include "dbf_file.h"
 #include "progress.h"
 
@@ -28,9 +29,13 @@ struct DataFile {
   dbtools::MappedFile bytes;
   dbtools::DbfHeader header;
   bool usable = false;
-  // The key of record r (from 1): its CAS number field.
+  // The key of record r (from 1): its CAS number, the first field of both
+  // files.
   std::string_view Key(uint32_t r) const {
-    return {bytes.data + header.header_length + (r - 1) * header.record_length + 1, 11};
+    static_assert(app::kChstCasNr == 0 && app::kChtrCasNr == 0);
+    return {bytes.data + header.header_length + (r - 1) * header.record_length +
+                app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
+            app::kChstLayout[app::kChstCasNr].width};
   }
 };
 

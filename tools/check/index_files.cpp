@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "check.h"
+#include "chemistry.h"
 #include "index/format.h"
 
 namespace check {
@@ -41,8 +42,10 @@ void CheckIndexFile(Checker& c, const DataFile& data, std::string_view index_nam
     return;
   }
   const int key_length = bytes[idx::kHeaderKeyLength];
-  if (key_length != 11) {
-    Report(c, shown, 0, "the key length is " + std::to_string(key_length) + ", expected 11");
+  if (key_length != dbtools::kCasWidth) {
+    Report(c, shown, 0,
+           "the key length is " + std::to_string(key_length) + ", expected " +
+               std::to_string(dbtools::kCasWidth));
     return;
   }
   if (!data.usable) return;  // the data file's problems are listed already
