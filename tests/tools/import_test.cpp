@@ -372,6 +372,9 @@ TEST_F(ImportTest, CommandLineFollowsTheUsualConventions) {
       {{"absent.csv", "n.csv"}, 1, false, "cannot open absent.csv"},
       {{"--dir=a", "s.csv", "n.csv"}, 0, false, ""},
       {{"-d", "b", "s.csv", "n.csv"}, 0, false, ""},
+      {{"-qd", "c", "s.csv", "n.csv"}, 0, false, ""},
+      {{"s.csv", "--quiet", "n.csv"}, 0, false, ""},
+      {{"--quiet=yes", "s.csv", "n.csv"}, 2, false, "option '--quiet' doesn't allow an argument"},
       {{"s.csv", "n.csv"}, 0, false, ""},
   };
   for (const Case& c : cases) {
@@ -386,6 +389,7 @@ TEST_F(ImportTest, CommandLineFollowsTheUsualConventions) {
   }
   EXPECT_TRUE(fs::exists(work_ / "a" / "CHST.DBF"));
   EXPECT_TRUE(fs::exists(work_ / "b" / "CHTR.DBF"));
+  EXPECT_TRUE(fs::exists(work_ / "c" / "CHTR.DBF"));
   EXPECT_TRUE(fs::exists(work_ / "CHST.DBF"));
 }
 
