@@ -661,7 +661,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   const uint8_t* stored = StoredKeys(place, stride);
   const int threads = SortThreads();
   Preparation preparation;
-  bool together = b.entries && stored && threads > 1;
+  bool together = b.entries && stored && BuildHelpers();
   if (together) {
     ++buildHelpers;
     try {
@@ -710,7 +710,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     platform::ConWriteLn();
   }
   const std::size_t fileSize = std::size_t(b.N + 1) * std::size_t(b.R);
-  uint8_t* mapped = b.entries && threads > 1 ? MapNodes(fileSize) : nullptr;
+  uint8_t* mapped = b.entries && BuildHelpers() ? MapNodes(fileSize) : nullptr;
   if (mapped) {
     WriteTreeOnThreads(b.entries, std::size_t(b.E), b.K, b.N, mapped, threads, ShowVisit);
     ::munmap(mapped, fileSize);

@@ -94,8 +94,10 @@ struct IndexState {
   // free memory holds all pages, each gets a slot and the same sort runs
   // without paging; the index file is the same either way.
   bool LimitSortMemory = false;
-  // Threads of the in-memory sort: 0, as many as the machine has cores (at
-  // most 16); 1, the calling thread alone. The permutation is the same.
+  // Threads that sort and write the tree of an in-memory build beside the
+  // calling thread, which shows the progress: 0, one less than the machine
+  // has cores (at least one, at most 16); 1, none: the calling thread does
+  // all; n, n threads. The files are the same.
   int SortThreads = 0;
   // Where the registered key functions find their text in the stored record.
   KeyPlaceEntry keyPlaces[kKeyPlaces];

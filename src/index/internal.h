@@ -93,7 +93,9 @@ void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void 
 // added to `steps` as they are taken.
 void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads,
                  std::atomic<uint64_t>& steps);
-int SortThreads();  // state.SortThreads, or the machine's cores
+int SortThreads();  // state.SortThreads, or the machine's cores less one
+// Whether threads beside the calling one may take part in a build.
+bool BuildHelpers();
 
 // --- The tree of a build (build.cpp, tree.cpp).
 // A subtree of the writer: sorted positions lo..hi (1-based), its root at

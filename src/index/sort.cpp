@@ -229,8 +229,13 @@ void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads,
 
 int SortThreads() {
   if (state.SortThreads > 0) return state.SortThreads;
+  // A core is left to the thread that shows the progress.
   unsigned cores = std::thread::hardware_concurrency();
-  return int(std::clamp(cores, 1u, 16u));
+  return int(std::clamp(cores, 2u, 17u)) - 1;
+}
+
+bool BuildHelpers() {
+  return state.SortThreads != 1;
 }
 
 }  // namespace idx
