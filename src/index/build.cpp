@@ -560,11 +560,27 @@ struct Preparation {
 void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::size_t stride,
              int threads) {
   Build& b = build;
-  for (int32_t r = 1; r <= b.N; ++r) {
-    uint8_t* entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
-    StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, entry + 5);
-    FrameEntry(entry, r);
+  // The keys in runs of records, on as many threads as the sort.
+  constexpr int32_t kRun = 65536;
+  std::atomic<int32_t> next{1};
+  auto take = [&] {
+    for (int32_t from; (from = next.fetch_add(kRun)) <= b.N;) {
+      const int32_t to = std::min(b.N, from + (kRun - 1));
+      for (int32_t r = from; r <= to; ++r) {
+        uint8_t* entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
+        StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, entry + 5);
+        FrameEntry(entry, r);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (int t = 1; t < threads && int64_t(t) * kRun < b.N; ++t) pool.emplace_back(take);
+  } catch (const std::system_error&) {
+    // The runs left over are taken here.
   }
+  take();
+  for (std::thread& t : pool) t.join();
   SortEntries(b.entries, b.N, b.E, threads, p.steps);
   {
     std::lock_guard<std::mutex> hold(p.lock);
