@@ -41,8 +41,13 @@ run: programs
 demo:
 	@$(BUILD)/tools/vorelis-import --dir $(BUILD)/demo demo/substances.csv demo/names.csv
 
+# A skipped test counts as failed: every test must run wherever make test runs.
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit $(abspath $(BUILD))/test-results.xml
+	@if grep -q 'status="notrun"' $(BUILD)/test-results.xml; then \
+	  echo "These tests were skipped, which counts as failed:" >&2; \
+	  sed -n 's/.*<testcase name="\([^"]*\)".*status="notrun".*/  \1/p' $(BUILD)/test-results.xml >&2; \
+	  exit 1; fi
 
 # make bench: the real program in a terminal and the layers' benchmarks, on
 # 1,000,000 names, and vorelis-check on as many; make bench-large: the real program on 10,000,000 names and
