@@ -31,6 +31,7 @@ cleanup() {
   [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 for program in "$build/vorelis" "$build/tools/vorelis-gen-db"; do
   [ -x "$program" ] || { echo "concurrent_starts.sh: $program is not built" >&2; exit 1; }
@@ -51,13 +52,17 @@ start() {
 }
 shows() { t capture-pane -p -t "$1" | grep -qF -- "$2"; }
 # Waits (at most 600 s) until session NAME shows the text; prints the
-# seconds since START.
+# seconds since START, or "halted" when the program ended before.
 wait_shows() {
   local name=$1 text=$2 since=$3 deadline=$((SECONDS + 600))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if shows "$name" "$text"; then
-      awk -v a="$(now)" -v b="$since" 'BEGIN { printf "%.3f\n", a - b }'
+      awk -v a="$(now)" -v b="$since" 'BEGIN { printf "%.3f s\n", a - b }'
       return 0
+    fi
+    if t capture-pane -p -t "$name" | grep -qE 'status [0-9]+'; then
+      echo "halted"
+      return 1
     fi
     sleep 0.001
   done
@@ -66,7 +71,7 @@ wait_shows() {
 }
 ended_with() {
   local name=$1 deadline=$((SECONDS + 60))
-  t send-keys -t "$name" F7
+  shows "$name" "$menu" && t send-keys -t "$name" F7
   while [ "$SECONDS" -lt "$deadline" ]; do
     local s
     s=$(t capture-pane -p -t "$name" | grep -oE 'status [0-9]+' | tail -1)
@@ -84,7 +89,7 @@ status=$(ended_with single)
 t kill-session -t single
 [ "$status" = 0 ] || { echo "the single start ended with status $status" >&2; exit 1; }
 reference=$(cd "$db" && sha256sum CHST.IND CHTR.IND)
-echo "single start: menu after ${single} s"
+echo "single start: menu after ${single}"
 
 failed=0
 waited=0
@@ -117,7 +122,7 @@ for round in $(seq "$rounds"); do
   [ "$first_status" = 0 ] && [ "$second_status" = 0 ] && [ "$same" = yes ] || ok=no
   [ "$ok" = yes ] || failed=$((failed + 1))
   [ "$saw_wait" = yes ] && waited=$((waited + 1))
-  printf 'round %2d: menus after %s s and %s s, statuses %s %s, second waited: %s, indexes as single: %s\n' \
+  printf 'round %2d: menus after %s and %s, statuses %s %s, second waited: %s, indexes as single: %s\n' \
     "$round" "$first_menu" "$second_menu" "$first_status" "$second_status" "$saw_wait" "$same"
 done
 echo "$rounds rounds on $substances substances / $names names: $((rounds - failed)) passed," \
