@@ -1,6 +1,7 @@
 // Building an index: every record's key into a paged sort (pages that do not
 // fit in memory go to a temporary file), an iterative quicksort, and the
 // balanced tree written in one pass.
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ constexpr int64_t kReserve = 2000;  // left free for the rest of the program
 // log2 of the entry count; 32 places cover every possible count.
 constexpr int kSortStack = 32;
 constexpr std::size_t kBlockBytes = 1 << 20;  // about as many bytes of nodes per write
+// Trees of this many nodes and more are written on several threads.
+constexpr int32_t kMapAt = 65536;
 
 struct Build {
   bool active = false;
@@ -452,18 +455,15 @@ void BuildTree() {
   FlushNodes();
 }
 
-// The nodes of the file mapped for writing, nullptr when it cannot be
-// mapped (and the nodes are written in blocks). The node records are first
-// written as zeros, so that the file's blocks are taken before anything is
-// written through the mapping: a full disk is the error of a node write here,
-// not a fault in the middle of the tree.
+// The nodes of the file mapped for writing, nullptr when it is not worth it
+// (a small file) or cannot be had, and the nodes are written in blocks. The
+// file's blocks are reserved first: a disk that is full then leaves the
+// mapping out, and the writes in blocks report it, instead of a fault in the
+// middle of the tree.
 uint8_t* MapNodes(std::size_t size) {
   Build& b = build;
-  if (b.file.fd < 0) return nullptr;
-  const std::vector<uint8_t> zeros(b.blockNodes * std::size_t(b.R), 0);
-  for (int32_t n = 1; n <= b.N; n += int32_t(b.blockNodes)) {
-    WriteNodes(n, zeros.data(), std::min<std::size_t>(b.blockNodes, std::size_t(b.N - n + 1)));
-  }
+  if (b.file.fd < 0 || b.N < kMapAt) return nullptr;
+  if (::posix_fallocate(b.file.fd, 0, off_t(size)) != 0) return nullptr;
   void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, b.file.fd, 0);
   return map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(map);
 }
