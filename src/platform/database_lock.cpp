@@ -68,7 +68,12 @@ LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lo
       if (onInterrupt) onInterrupt();
       continue;
     }
-    outcome.result = errno == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
+    // A file system without advisory locks is one where no lock can be had,
+    // like a directory that cannot hold the lock file.
+    const bool unsupported = errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+    outcome.result = errno == EWOULDBLOCK ? LockResult::Busy
+                     : unsupported        ? LockResult::NoLockFile
+                                          : LockResult::Failed;
     outcome.code = DosCodeFromErrno(errno);
     ::close(fd);
     return outcome;

@@ -23,7 +23,8 @@ enum class LockWait { Wait, Try };
 enum class LockResult {
   Held,        // the lock is this process's until UnlockDatabase
   Busy,        // LockWait::Try only: another process holds it
-  NoLockFile,  // the lock file cannot be made (a directory without write right)
+  NoLockFile,  // no lock can be had: the lock file cannot be made (a directory
+               // without write right) or the file system has no advisory locks
   NotAFile,    // something other than a regular file holds the lock file's name
   Failed,      // another failure; `code` is its DOS code
 };

@@ -1,7 +1,8 @@
 // The import replaces the data files only while no index is being built from
 // them: it takes the database directory's lock for its last step, waiting
 // for a build that is running there (a build takes seconds; failing instead
-// would only make the caller try again).
+// would only make the caller try again). Where no lock can be had at all,
+// the program builds without one too, and the import goes on as well.
 #include <cstdio>
 
 #include "import.h"
@@ -23,6 +24,9 @@ bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::st
       error = path + " is not a regular file; nothing replaced";
       return false;
     case platform::LockResult::NoLockFile:
+      std::fprintf(stderr, "vorelis-import: %s cannot be locked here; replacing without the lock\n",
+                   path.c_str());
+      return true;
     case platform::LockResult::Busy:
     case platform::LockResult::Failed:
       break;
