@@ -45,6 +45,21 @@ def anon_bytes(pid):
     return 0
 
 
+def find_process(program):
+    """The newest process whose command line is PROGRAM alone, or 0."""
+    newest = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                if f.read().rstrip(b"\0") == program.encode():
+                    newest = max(newest, int(entry))
+        except OSError:
+            pass
+    return newest
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -74,9 +89,7 @@ def first_start(program, db_dir, tmux):
     pid, peak = 0, 0
     while True:
         if not pid:
-            found = subprocess.run(["pgrep", "-n", "-f", "^" + program + "$"],
-                                   stdout=subprocess.PIPE).stdout.split()
-            pid = int(found[0]) if found else 0
+            pid = find_process(program)
         if pid:
             peak = max(peak, anon_bytes(pid))
         screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", "bench:v"],
