@@ -124,7 +124,10 @@ bool OpenTables(const Table* tables, int count, StartLock& held) {
       if (!held.tried) {
         TakeLock(held);
         for (int j = 0; j <= k; ++j) {
-          if (Replaced(tables[j].area, opened[tables[j].area])) return false;
+          if (Replaced(tables[j].area, opened[tables[j].area])) {
+            dbf::SpinnerOff();
+            return false;
+          }
         }
         dbf::Select(t.area);
       }

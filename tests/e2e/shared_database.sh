@@ -5,7 +5,8 @@
 # ends that wait as any other. The import waits for a build that is running
 # and then replaces the data files, and the next start builds their indexes
 # without a halt. A data file replaced under a build (by hand, without the
-# lock) makes the build start again from the new file. The first program is
+# lock) makes the build start again from the new file; one replaced while a
+# program waits for the lock is opened anew after the wait. The first program is
 # held inside its build by the program's pause point, so that the second
 # always comes while the build runs, however fast the machine; started
 # together without a pause, both reach the menu as well. Every index equals
@@ -140,5 +141,61 @@ e2e_expect "data replaced during the build: files" "$all" "$(files "$dir")"
 e2e_expect "data replaced during the build: CHST.IND of the new file" "yes" \
   "$(same "$dir/CHST.IND" "$E2E_DIR/ref-second/CHST.IND")"
 e2e_expect "data replaced during the build: CHTR.IND" "yes" \
+  "$(same "$dir/CHTR.IND" "$E2E_DIR/ref-first/CHTR.IND")"
+
+# --- The data files replaced while the second program waits for the
+# first's build of CHST.IND: the first builds from the new files (it opens
+# CHTR.DBF after the pause), and the second, finding the file it had opened
+# replaced, opens the new ones with the indexes the first has built.
+dir="$E2E_DIR/replaced-while-waiting"
+fresh "$dir"
+program_in one "$dir" 1000
+wait_for_file "$PAUSE"
+program_in two "$dir"
+expect_waiting "data replaced during the wait" "$(pid_of two)"
+for file in CHST.DBF CHTR.DBF; do
+  cp "$second/$file" "$dir/new.dbf"
+  mv "$dir/new.dbf" "$dir/$file"
+done
+rm "$PAUSE"
+end_in one
+e2e_expect "data replaced during the wait: the first's exit status" "status 0" "$(status_in one)"
+expect_indexes "data replaced during the wait" "$dir" second
+# The second finds the first substance of the new data by its CAS number
+# (the six digits fill the first field, which then gives way to the second).
+cas=$(sed -n 2p "$second-substances.csv" | cut -d, -f1)
+wait_in two "F7    E N D E"
+t send-keys -t two F2
+wait_in two "Suchen nach CAS-Nummer"
+t send-keys -t two "${cas%%-*}"
+t send-keys -t two "$(cut -d- -f2,3 <<<"$cas" | tr -d -)"
+wait_in two "VORELIS -  Recherche"
+e2e_check "data replaced during the wait: the second shows the new data" "Stoff 5001 Name 1" \
+  "screen_of two | sed -n 5p | sed 's/^ *//; s/ *$//'"
+t send-keys -t two F1
+end_in two
+e2e_expect "data replaced during the wait: the second's exit status" "status 0" "$(status_in two)"
+
+# --- The second program has opened CHST.DBF with its index and waits for the
+# first's build of CHTR.IND; meanwhile CHST.DBF is replaced and its index
+# removed (as the import does it, here without the lock). After the wait the
+# second opens everything again and builds the index of the new file.
+dir="$E2E_DIR/replaced-before-the-wait"
+fresh "$dir"
+program_in one "$dir" 5000
+wait_for_file "$PAUSE"
+program_in two "$dir"
+expect_waiting "opened file replaced before the wait" "$(pid_of two)"
+cp "$second/CHST.DBF" "$dir/new.dbf"
+mv "$dir/new.dbf" "$dir/CHST.DBF"
+rm "$dir/CHST.IND"
+rm "$PAUSE"
+end_in one
+end_in two
+e2e_expect "opened file replaced before the wait: exit statuses" "status 0 status 0" \
+  "$(status_in one) $(status_in two)"
+e2e_expect "opened file replaced before the wait: CHST.IND of the new file" "yes" \
+  "$(same "$dir/CHST.IND" "$E2E_DIR/ref-second/CHST.IND")"
+e2e_expect "opened file replaced before the wait: CHTR.IND" "yes" \
   "$(same "$dir/CHTR.IND" "$E2E_DIR/ref-first/CHTR.IND")"
 e2e_finish
