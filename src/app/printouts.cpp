@@ -14,6 +14,8 @@ namespace app {
 
 namespace {
 constexpr auto kNotReady = cp437("Drucker nicht bereit. Zurück (J/N)");
+// The last line of a printout, the one that holds no data.
+constexpr std::string_view kFormFeed = "\x0C";
 
 constexpr auto kSheetTop = cp437("                  ┌──────────────────────────────────┐");
 constexpr auto kSheetTitle = cp437("                  │   V O R E L I S - Trivialnamen   │");
@@ -79,7 +81,7 @@ std::vector<std::string> SheetLines() {
   lines.push_back("");
   for (std::size_t from : {0u, 50u, 100u})
     lines.push_back("     " + RemarkPart(Bemerkung(s), from));
-  lines.push_back("\x0C");
+  lines.push_back(std::string(kFormFeed));
   return lines;
 }
 
@@ -118,14 +120,17 @@ std::vector<std::string> UpdateFormLines() {
   lines.push_back("");
   for (std::size_t from : {0u, 50u, 100u})
     lines.push_back("     " + RemarkPart(Bemerkung(s), from));
-  lines.push_back("\x0C");
+  lines.push_back(std::string(kFormFeed));
   return lines;
 }
 
 void PrintLines(const std::vector<std::string>& lines, const char* operation) {
   int code = platform::PrinterBegin();
   for (std::size_t i = 0; code == 0 && i < lines.size(); ++i) {
-    code = platform::PrinterWrite(lines[i] + "\r\n");
+    // The form feed is the printout's own; every other line holds data.
+    code = lines[i] == kFormFeed ? platform::PrinterWrite(lines[i])
+                                 : platform::PrinterWriteText(lines[i]);
+    if (code == 0) code = platform::PrinterWrite("\r\n");
   }
   int endCode = platform::PrinterEnd();
   if (code == 0) code = endCode;

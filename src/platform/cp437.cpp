@@ -33,6 +33,13 @@ std::string Utf8FromCp437(std::string_view text) {
   return out;
 }
 
+std::string Utf8GlyphsFromCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) AppendUtf8(out, CellGlyph(c));
+  return out;
+}
+
 std::string Cp437FromUtf8(std::string_view utf8, bool* ok, bool* valid) {
   std::string out;
   if (ok) *ok = true;

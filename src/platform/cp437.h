@@ -148,6 +148,8 @@ constexpr char32_t CellGlyph(uint8_t code) {
 // Run-time conversions for printouts, files, keyboard input and settings.
 // Codes below 80h stay as they are, so line ends and form feeds survive.
 std::string Utf8FromCp437(std::string_view cp437text);
+// Every code as the glyph its screen cell shows, the control codes included.
+std::string Utf8GlyphsFromCp437(std::string_view cp437text);
 // Characters without a CP437 form are dropped, or make ok false when given;
 // so are bytes that are not valid UTF-8, which make valid false as well.
 std::string Cp437FromUtf8(std::string_view utf8, bool* ok = nullptr, bool* valid = nullptr);

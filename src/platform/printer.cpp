@@ -173,14 +173,28 @@ int PrinterBegin() {
   return 0;
 }
 
-int PrinterWrite(std::string_view text) {
-  if (!job.open) return 105;  // not open for output
-  std::string bytes = job.target.utf8 ? Utf8FromCp437(text) : std::string(text);
+namespace {
+int WriteBytes(const std::string& bytes) {
   if (job.target.kind == PrinterKind::Spooler) {
     job.spooled += bytes;
     return 0;
   }
   return WriteAll(job.fd, bytes);
+}
+}  // namespace
+
+int PrinterWrite(std::string_view text) {
+  if (!job.open) return 105;  // not open for output
+  return WriteBytes(job.target.utf8 ? Utf8FromCp437(text) : std::string(text));
+}
+
+int PrinterWriteText(std::string_view text) {
+  if (!job.open) return 105;
+  if (job.target.utf8) return WriteBytes(Utf8GlyphsFromCp437(text));
+  std::string bytes(text);
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return WriteBytes(bytes);
 }
 
 int PrinterEnd() {

@@ -26,10 +26,15 @@ PrinterTarget CurrentPrinter();  // from platform::settings
 // the file can be opened for appending.
 bool PrinterReady();
 
-// One printout: Begin, any number of Write calls with CP437 text, End.
-// Each returns 0 or a DOS error code (160 for a device write fault).
+// One printout: Begin, any number of Write and WriteText calls with CP437
+// text, End. Each returns 0 or a DOS error code (160 for a device write fault).
 int PrinterBegin();
+// The printout's own bytes, line ends and form feeds among them.
 int PrinterWrite(std::string_view cp437text);
+// Text from the data or the settings: its codes 00h-1Fh are no printer
+// controls but what the screen shows, their glyphs in UTF-8 and blanks in
+// code page 437, so that data cannot switch the printer's modes.
+int PrinterWriteText(std::string_view cp437text);
 int PrinterEnd();
 
 }  // namespace platform

@@ -117,6 +117,44 @@ TEST_F(Printouts, SheetInUtf8ForSpoolers) {
   EXPECT_NE(Printed().find("°C    Siedepunkt"), std::string::npos);
 }
 
+// Control codes in a name and in the user's name from the settings reach the
+// printer as the screen shows them, or as blanks in code page 437; the
+// printout's own line ends and form feed stay.
+TEST_F(Printouts, ControlCodesOfTheDataCannotSteerThePrinter) {
+  struct Case {
+    const char* encoding;
+    std::string nameLine, userLine;
+  };
+  const Case cases[] = {
+      {"cp437", "     " + Pad("E  thanol", 60), "            Nutzer : Dr.  M"},
+      {"utf-8", "     E←☺thanol" + std::string(51, ' '), "            Nutzer : Dr.♥ M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    OpenEthanol();
+    platform::settings.printerEncoding = c.encoding;
+    app::state.UserName = "Dr.\x03 M";
+    app::data.CurrentNames[0] = Pad("E\x1b\x01thanol", 60);
+    std::filesystem::remove(dir.File("print.txt"));
+    RunToEnd(app::PrintSheet, "");
+    std::string printed = Printed();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = printed.find("\r\n", at)) != std::string::npos;
+         at = end + 2)
+      lines.push_back(printed.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[5], c.userLine);
+    EXPECT_EQ(lines[10], c.nameLine);
+    EXPECT_EQ(lines[39], "\x0C");
+    // No other control code anywhere.
+    std::string rest = printed;
+    std::erase_if(rest, [](char b) { return b == '\r' || b == '\n' || b == '\x0C'; });
+    EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                            [](char b) { return static_cast<unsigned char>(b) < 0x20; }),
+              0);
+  }
+}
+
 TEST_F(Printouts, SheetPutsEachFactorAfterItsOwnLabel) {
   struct Case {
     double mass;
