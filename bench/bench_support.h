@@ -41,6 +41,7 @@
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
+#include "support/layers.h"
 
 extern char** environ;
 
@@ -122,12 +123,7 @@ inline void Fatal(const std::string& what) {
 // The program on the test console, its layers started afresh, in dir.
 inline void StartProgram(const std::string& dir) {
   if (::chdir(dir.c_str()) != 0) Fatal("cannot enter " + dir);
-  platform::SetHaltThrows(true);
-  platform::ClearExitHandlers();
-  platform::StartConsole(platform::kTestConsole);
-  platform::FlushKeys();
-  app::StartLayers();
-  app::StartState();
+  test_support::StartLayers(test_support::Layer::App);
 }
 
 // The database start of the program: both data files with their indexes

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/system.h"
 #include "runtime/runtime.h"
+#include "support/layers.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ uint8_t buffer[app::ChtrRecord::kSize];
 void Open(bool mapped) {
   static bool started = false;
   if (!started) {
-    platform::StartConsole(platform::kTestConsole);
-    runtime::Start();
-    dbf::Start();
+    test_support::StartLayers(test_support::Layer::Dbf);
     started = true;
   }
   dbf::state.UseMapping = mapped;

@@ -18,6 +18,7 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
+#include "support/layers.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ struct Setup {
     char pattern[] = "/tmp/vorelis-bench-XXXXXX";
     dir = mkdtemp(pattern);
     if (chdir(dir.c_str()) != 0) std::abort();
-    runtime::Start();
-    idx::Start();
+    test_support::StartLayers(test_support::Layer::Index);
     runtime::errors.HaltOnError = false;
     runtime::DataHooks& h = runtime::registry.data;
     h.RecNo = RecNo;

@@ -15,6 +15,7 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
+#include "support/layers.h"
 
 namespace fuzz {
 
@@ -30,12 +31,7 @@ void RemoveScratch() {
 }  // namespace
 
 void StartLayers() {
-  platform::SetHaltThrows(true);
-  platform::ClearExitHandlers();
-  platform::StartConsole(platform::kTestConsole);
-  runtime::Start();
-  dbf::Start();
-  idx::Start();
+  test_support::StartLayers({test_support::Layer::Dbf, test_support::Layer::Index});
   runtime::errors.HaltOnError = false;
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/menu.h"
 #include "app/startup.h"
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 int main() {
@@ -12,7 +12,7 @@ int main() {
   for (const std::string& message : platform::LoadSettings()) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
-  platform::StartConsole(platform::kTerminalConsole);
+  platform::Start(platform::kTerminalConsole);
   app::StartLayers();
   app::StartApplication();
   app::MainMenu();

@@ -14,8 +14,7 @@ constexpr uint8_t kSymbols[4] = {0x10, 0x1F, 0x11, 0x1E};  // ► ▼ ◄ ▲
 void WriteCell(uint8_t character) {
   int column = state.SpinnerColumn, row = state.SpinnerRow;
   if (column < 1 || column > platform::kColumns || row < 1 || row > platform::ScreenRows()) return;
-  platform::VideoMemory()[((row - 1) * platform::kColumns + (column - 1)) * 2] = character;
-  platform::NoteScreenWrite();
+  platform::PutCellCharacter(column - 1, row - 1, character);
 }
 
 }  // namespace
@@ -41,15 +40,12 @@ void SpinnerAt(int a, int b) {
   // The cell is where the console cursor lands when sent to that place of the
   // current text window (outside the window it stays where it is); the
   // cursor is put back afterwards.
-  platform::TextWindow& w = platform::textWindow;
-  int savedColumn = w.cursorColumn, savedRow = w.cursorRow;
-  int hardwareColumn = platform::video.cursorColumn, hardwareRow = platform::video.cursorRow;
+  const platform::ConsoleCursor saved = platform::SaveConsoleCursor();
   platform::ConGotoXY(column, row);
+  const platform::TextWindow& w = platform::textWindow;
   state.SpinnerColumn = w.left + w.cursorColumn + 1;
   state.SpinnerRow = w.top + w.cursorRow + 1;
-  w.cursorColumn = savedColumn;
-  w.cursorRow = savedRow;
-  platform::SetHardwareCursor(hardwareColumn, hardwareRow);
+  platform::RestoreConsoleCursor(saved);
 
   if (state.SpinnerVisible) WriteCell(kSymbols[0]);
 }

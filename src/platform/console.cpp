@@ -1,7 +1,10 @@
 #include "platform/console.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "platform/system.h"
 #include "platform/video.h"
 
@@ -10,8 +13,6 @@ namespace platform {
 TextWindow textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
 
 namespace {
-const ConsoleBackend* current = &kTestConsole;
-
 uint8_t* CellAt(int column0, int row0) {
   return video.cells + (row0 * kColumns + column0) * 2;
 }
@@ -44,20 +45,23 @@ void LineFeed() {
 }  // namespace
 
 void StartConsole(const ConsoleBackend& backend) {
-  if (current != &backend) current->stop();
-  current = &backend;
+  if (state.console && state.console != &backend) state.console->stop();
+  state.console = &backend;
   textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
+  keptLines = {};
   backend.start();
 }
 
 void StopConsole() {
-  current->stop();
+  if (state.console) state.console->stop();
 }
+
 const ConsoleBackend& Console() {
-  return *current;
-}
-bool TestConsoleActive() {
-  return current == &kTestConsole;
+  if (!state.console) {
+    std::fputs("vorelis: internal error: the console is used before it has been started\n", stderr);
+    std::abort();
+  }
+  return *state.console;
 }
 
 void ConWindow(int column1, int row1, int column2, int row2) {
@@ -153,6 +157,29 @@ void ConWriteLn(std::string_view text) {
 
 void ConSetTextAttr(uint8_t attr) {
   textWindow.textAttr = attr;
+}
+
+ConsoleCursor SaveConsoleCursor() {
+  return {textWindow, video.cursorColumn, video.cursorRow};
+}
+
+void RestoreConsoleCursor(const ConsoleCursor& saved) {
+  textWindow.cursorColumn = saved.window.cursorColumn;
+  textWindow.cursorRow = saved.window.cursorRow;
+  SetHardwareCursor(saved.column0, saved.row0);
+}
+
+void RestoreTextWindow(const ConsoleCursor& saved) {
+  textWindow.left = saved.window.left;
+  textWindow.top = saved.window.top;
+  textWindow.right = saved.window.right;
+  textWindow.bottom = saved.window.bottom;
+}
+
+void PutCellCharacter(int column0, int row0, uint8_t ch) {
+  if (column0 < 0 || column0 >= kColumns || row0 < 0 || row0 >= kScreenRows) return;
+  CellAt(column0, row0)[0] = ch;
+  NoteScreenWrite();
 }
 
 KeptLines keptLines;

@@ -10,12 +10,11 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace platform {
 
 namespace {
-int64_t writeFaultBudget = -1;
-int writeFaultCode = 101;
-
 std::string DirOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -159,12 +158,13 @@ int ReadAt(File& file, uint64_t offset, void* buffer, std::size_t count, std::si
 
 int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count) {
   if (file.fd < 0) return 6;
-  if (writeFaultBudget >= 0) {
-    if (static_cast<int64_t>(count) > writeFaultBudget) {
-      writeFaultBudget = 0;
-      return writeFaultCode;
+  // A write fault that a harness has set up (the program never sets one).
+  if (state.writeBudget >= 0) {
+    if (static_cast<int64_t>(count) > state.writeBudget) {
+      state.writeBudget = 0;
+      return state.writeFaultCode;
     }
-    writeFaultBudget -= static_cast<int64_t>(count);
+    state.writeBudget -= static_cast<int64_t>(count);
   }
   std::size_t done = 0;
   while (done < count) {
@@ -235,11 +235,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& name, std
     name = file.substr(0, dot);
     ext = file.substr(dot);  // with its point, as the DOS split gives it
   }
-}
-
-void InjectWriteFault(int64_t bytes, int code) {
-  writeFaultBudget = bytes;
-  writeFaultCode = code;
 }
 
 }  // namespace platform

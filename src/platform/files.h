@@ -42,8 +42,4 @@ std::string ResolveExisting(const std::string& name);
 std::string ExpandPath(const std::string& name);
 void SplitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext);
 
-// Fault injection for tests: after `bytes` more bytes have been written, every
-// write fails with `code` (101: disk full). Negative bytes: no fault.
-void InjectWriteFault(int64_t bytes, int code = 101);
-
 }  // namespace platform

@@ -2,35 +2,18 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "platform/console.h"
+#include "platform/platform.h"
 
 namespace platform {
 
-namespace {
-struct SystemState {
-  int64_t testClockMs = 0;
-  bool haveTestDate = false;
-  Date testDate = {};
-  std::size_t memoryLimit = kDefaultMemoryLimit;
-  std::size_t memoryUsed = 0;
-  std::vector<ExitHandler> exitHandlers;
-  bool haltThrows = false;
-  bool halting = false;
-};
-SystemState sys;
-}  // namespace
-
 int64_t MonotonicMs() {
-  if (TestConsoleActive()) return sys.testClockMs;
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return Console().now();
 }
 
 uint32_t Ticks() {
@@ -39,22 +22,7 @@ uint32_t Ticks() {
 }
 
 void DelayMs(int ms) {
-  if (ms <= 0) return;
-  if (TestConsoleActive()) {
-    sys.testClockMs += ms;
-    return;
-  }
-  Console().present();
-  // The delay is a wait for terminal input: a frame that the frame limit held
-  // back still shows during the delay, and keys typed meanwhile are kept.
-  int64_t end = MonotonicMs() + ms;
-  for (int64_t left = ms; left > 0; left = end - MonotonicMs()) {
-    Console().pollKeys(static_cast<int>(left));
-  }
-}
-
-void AdvanceTestClockMs(int64_t ms) {
-  sys.testClockMs += ms;
+  if (ms > 0) Console().delay(ms);
 }
 
 void Beep() {
@@ -62,16 +30,11 @@ void Beep() {
 }
 
 Date Today() {
-  if (sys.haveTestDate) return sys.testDate;
+  if (state.dateFixed) return state.fixedDate;
   std::time_t now = std::time(nullptr);
   std::tm local = {};
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-void SetTestDate(const Date* date) {
-  sys.haveTestDate = date != nullptr;
-  if (date) sys.testDate = *date;
 }
 
 int LocaleCountryCode() {
@@ -102,10 +65,10 @@ int LocaleCountryCode() {
 }
 
 void SetMemoryLimit(std::size_t bytes) {
-  sys.memoryLimit = bytes;
+  state.memoryLimit = bytes;
 }
 std::size_t MaxAvail() {
-  return sys.memoryUsed >= sys.memoryLimit ? 0 : sys.memoryLimit - sys.memoryUsed;
+  return state.memoryUsed >= state.memoryLimit ? 0 : state.memoryLimit - state.memoryUsed;
 }
 std::size_t MemAvail() {
   return MaxAvail();
@@ -115,24 +78,21 @@ void* GetMem(std::size_t bytes) {
   if (bytes > MaxAvail()) return nullptr;
   void* block = std::malloc(bytes ? bytes : 1);
   if (!block) return nullptr;
-  sys.memoryUsed += bytes;
+  state.memoryUsed += bytes;
   return block;
 }
 
 void FreeMem(void* block, std::size_t bytes) {
   if (!block) return;
   std::free(block);
-  sys.memoryUsed = bytes > sys.memoryUsed ? 0 : sys.memoryUsed - bytes;
+  state.memoryUsed = bytes > state.memoryUsed ? 0 : state.memoryUsed - bytes;
 }
 
 void AddExitHandler(ExitHandler handler) {
-  sys.exitHandlers.push_back(handler);
+  state.exitHandlers.push_back(handler);
 }
 void ClearExitHandlers() {
-  sys.exitHandlers.clear();
-}
-void SetHaltThrows(bool on) {
-  sys.haltThrows = on;
+  state.exitHandlers.clear();
 }
 
 int ExitStatus(int code) {
@@ -142,18 +102,18 @@ int ExitStatus(int code) {
 }
 
 void Halt(int code) {
-  if (!sys.halting) {
+  if (!state.halting) {
     // A handler that halts again must not run the chain a second time.
-    sys.halting = true;
-    while (!sys.exitHandlers.empty()) {
-      ExitHandler h = sys.exitHandlers.back();
-      sys.exitHandlers.pop_back();
+    state.halting = true;
+    while (!state.exitHandlers.empty()) {
+      ExitHandler h = state.exitHandlers.back();
+      state.exitHandlers.pop_back();
       h();
     }
     StopConsole();
-    sys.halting = false;
+    state.halting = false;
   }
-  if (sys.haltThrows) throw ProgramHalted{code};
+  if (state.onHalt) state.onHalt(code);
   std::fflush(nullptr);
   std::_Exit(ExitStatus(code));
 }

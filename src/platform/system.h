@@ -7,20 +7,17 @@
 
 namespace platform {
 
-// --- Clock: 18.2 ticks per second from the monotonic clock. The test console
-// runs a virtual clock that advances on delays and on idle keyboard polls.
+// --- Clock: 18.2 ticks per second from the console backend's monotonic clock.
 int64_t MonotonicMs();
 uint32_t Ticks();
-void DelayMs(int ms);
-void AdvanceTestClockMs(int64_t ms);
-void Beep();  // the terminal bell
+void DelayMs(int ms);  // a wait: keys typed meanwhile are kept
+void Beep();           // the terminal bell
 
-// --- Date: the local system date; a test may fix it.
+// --- Date: the local system date, unless the platform state fixes one.
 struct Date {
   int year, month, day;
 };
 Date Today();
-void SetTestDate(const Date* date);  // nullptr: the real date again
 
 // --- Country code from the locale (LC_ALL, LC_CTYPE, LANG territory).
 int LocaleCountryCode();
@@ -36,7 +33,7 @@ void FreeMem(void* block, std::size_t bytes);
 
 // --- Exit chain. Each layer registers its handler at its start; Halt runs
 // them in reverse order, restores the terminal last and ends the process with
-// the code's low 8 bits. Tests make Halt throw ProgramHalted instead.
+// the code's low 8 bits.
 using ExitHandler = void (*)();
 void AddExitHandler(ExitHandler handler);
 void ClearExitHandlers();
@@ -44,9 +41,5 @@ void ClearExitHandlers();
 // The process exit status of a halt code: its low 8 bits, except that a
 // non-zero code whose low byte is 0 (1280, say) ends with 255, not success.
 int ExitStatus(int code);
-struct ProgramHalted {
-  int code;
-};
-void SetHaltThrows(bool on);
 
 }  // namespace platform

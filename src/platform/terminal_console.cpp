@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -442,13 +443,43 @@ void TerminalPollKeys(int timeoutMs) {
   }
 }
 
+bool TerminalKeyPressed() {
+  if (KeyQueueEmpty()) TerminalPollKeys(0);
+  if (!KeyQueueEmpty()) return true;
+  // Nothing waiting: present what the user should see and nap briefly.
+  PresentScreen();
+  TerminalPollKeys(1);
+  return !KeyQueueEmpty();
+}
+
+void TerminalWaitForKey() {
+  PresentScreen();
+  while (KeyQueueEmpty()) TerminalPollKeys(-1);
+}
+
+int64_t TerminalNow() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TerminalDelay(int ms) {
+  TerminalPresent();
+  // The delay is a wait for terminal input: a frame that the frame limit held
+  // back still shows during the delay, and keys typed meanwhile are kept.
+  int64_t end = TerminalNow() + ms;
+  for (int64_t left = ms; left > 0; left = end - TerminalNow()) {
+    TerminalPollKeys(static_cast<int>(left));
+  }
+}
+
 void TerminalBell() {
   if (term.started) beep();
 }
 
 }  // namespace
 
-const ConsoleBackend kTerminalConsole = {"terminal",      TerminalStart,    TerminalStop,
-                                         TerminalPresent, TerminalPollKeys, TerminalBell};
+const ConsoleBackend kTerminalConsole = {"terminal",      TerminalStart,      TerminalStop,
+                                         TerminalPresent, TerminalKeyPressed, TerminalWaitForKey,
+                                         TerminalNow,     TerminalDelay,      TerminalBell};
 
 }  // namespace platform

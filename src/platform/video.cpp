@@ -1,11 +1,16 @@
 #include "platform/video.h"
 
 #include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 
 namespace platform {
 
 VideoState video = {};
+
+namespace {
+constexpr int kWritesPerClockLook = 2048;
+}
 
 int ScreenRows() {
   return kScreenRows;
@@ -35,6 +40,10 @@ void PresentScreenNow() {
 }
 
 void NoteScreenWrite() {
+  // The writers of a long pass call this for every cell or line they write:
+  // the clock is read only every few thousand calls.
+  if (++state.writesSinceClock < kWritesPerClockLook) return;
+  state.writesSinceClock = 0;
   if (MonotonicMs() - video.lastPresentMs > 20) PresentScreen();
 }
 

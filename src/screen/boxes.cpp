@@ -77,7 +77,7 @@ void DrawTitle(int column1, int row1, int column2, std::string_view title) {
 
 void DrawFrame(int column1, int row1, int column2, int row2, uint8_t style,
                std::string_view title) {
-  platform::TextWindow kept = platform::textWindow;
+  const platform::ConsoleCursor kept = platform::SaveConsoleCursor();
   platform::ConSetTextAttr(state.NormalColor);
   if (state.ClearBoxes) ClearArea(column1, row1, column2, row2);
 
@@ -95,7 +95,8 @@ void DrawFrame(int column1, int row1, int column2, int row2, uint8_t style,
 
   // Setting the window back puts the console cursor at its home, as the
   // console does whenever its window is set.
-  platform::ConWindow(kept.left + 1, kept.top + 1, kept.right + 1, kept.bottom + 1);
+  const platform::TextWindow& w = kept.window;
+  platform::ConWindow(w.left + 1, w.top + 1, w.right + 1, w.bottom + 1);
   RefreshShadow();
 }
 

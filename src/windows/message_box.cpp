@@ -314,9 +314,7 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
   const bool centred = centre || lines.size() == 1;
 
   // The box. The cursor is taken before anything is drawn.
-  const platform::TextWindow savedWindow = platform::textWindow;
-  const int savedCursorColumn = platform::video.cursorColumn;
-  const int savedCursorRow = platform::video.cursorRow;
+  const platform::ConsoleCursor savedCursor = platform::SaveConsoleCursor();
   const uint16_t savedShape = screen::GetCursorShape();
   const bool savedMode = screen::state.RowColMode;
   screen::state.RowColMode = false;
@@ -354,16 +352,9 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
       screen::WriteCells(b.shown, buttonRow, b.column, Attr(box.button));
     }
   }
-  platform::textWindow.left = savedWindow.left;
-  platform::textWindow.top = savedWindow.top;
-  platform::textWindow.right = savedWindow.right;
-  platform::textWindow.bottom = savedWindow.bottom;
+  platform::RestoreTextWindow(savedCursor);
 
-  auto restoreCursor = [&]() {
-    platform::textWindow.cursorColumn = savedWindow.cursorColumn;
-    platform::textWindow.cursorRow = savedWindow.cursorRow;
-    platform::SetHardwareCursor(savedCursorColumn, savedCursorRow);
-  };
+  auto restoreCursor = [&]() { platform::RestoreConsoleCursor(savedCursor); };
 
   if (ending == Ending::NoWait || ending == Ending::NoWaitHidden) {
     restoreCursor();

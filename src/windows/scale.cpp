@@ -123,13 +123,9 @@ void OpenScale() {
 
   const bool savedMode = screen::state.RowColMode;
   screen::state.RowColMode = false;
-  const platform::TextWindow savedWindow = platform::textWindow;
-  const int savedCursorColumn = platform::video.cursorColumn;
-  const int savedCursorRow = platform::video.cursorRow;
+  const platform::ConsoleCursor savedCursor = platform::SaveConsoleCursor();
   auto restore = [&]() {
-    platform::textWindow.cursorColumn = savedWindow.cursorColumn;
-    platform::textWindow.cursorRow = savedWindow.cursorRow;
-    platform::SetHardwareCursor(savedCursorColumn, savedCursorRow);
+    platform::RestoreConsoleCursor(savedCursor);
     screen::state.RowColMode = savedMode;
   };
 

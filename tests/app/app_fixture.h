@@ -22,6 +22,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "support/layers.h"
 
 namespace app_test {
 
@@ -80,13 +81,7 @@ class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dbf_fixture::EnterDir(dir, savedCwd).empty());
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::StartConsole(platform::kTestConsole);
-    platform::FlushKeys();
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    app::StartLayers();
-    app::StartState();
+    test_support::StartLayers(test_support::Layer::App);
   }
   void TearDown() override {
     dbf::CloseDatabases();

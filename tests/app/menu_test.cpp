@@ -19,6 +19,7 @@
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
+#include "support/layers.h"
 
 namespace {
 
@@ -57,14 +58,9 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedActions = app::menuActions;
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::StartConsole(platform::kTestConsole);
-    platform::FlushKeys();
-    app::StartLayers();
+    test_support::StartLayers(test_support::Layer::App);
     runtime::errors.HaltOnError = false;
     app::menuActions = {};
-    app::StartState();
     app::state.UserName = cp437("Dr. Müller, Labor 3");
     app::state.TodayText = " 1. 1.27";
     screen::SetColors(14, 1, 0, 7);

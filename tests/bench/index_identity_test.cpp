@@ -27,6 +27,7 @@
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "support/layers.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ class IndexIdentity : public ::testing::Test {
   std::vector<string> BuildAtStart(bool limitSortMemory) {
     ::unlink("CHST.IND");
     ::unlink("CHTR.IND");
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::StartConsole(platform::kTestConsole);
-    platform::FlushKeys();
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    app::StartLayers();
-    app::StartState();
+    test_support::StartLayers(test_support::Layer::App);
     idx::state.LimitSortMemory = limitSortMemory;
     realSpinnerStep = runtime::registry.data.SpinnerStep;
     runtime::registry.data.SpinnerStep = WatchingSpinnerStep;

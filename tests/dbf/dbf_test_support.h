@@ -19,6 +19,7 @@
 #include "runtime/hooks.h"
 #include "runtime/language.h"
 #include "runtime/runtime.h"
+#include "support/layers.h"
 
 namespace dbf_test {
 
@@ -31,11 +32,7 @@ class DbfTest : public ::testing::Test {
   void SetUp() override {
     cwd = dbf_fixture::EnterDir(dir, savedCwd);
     ASSERT_FALSE(cwd.empty());
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::StartConsole(platform::kTestConsole);
-    runtime::Start();
-    dbf::Start();
+    test_support::StartLayers(test_support::Layer::Dbf);
     runtime::errors.HaltOnError = false;
     runtime::lang.DateFormat = 5;
     runtime::lang.Century = false;

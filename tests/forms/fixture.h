@@ -21,7 +21,7 @@
 #include "runtime/language.h"
 #include "screen/fixture.h"
 #include "screen/screen.h"
-#include "support/test_console.h"
+#include "support/layers.h"
 
 namespace forms_test {
 
@@ -68,14 +68,12 @@ inline constexpr int kBellMs = 1000;  // each bell is one virtual second
 class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::StartFreshTestConsole();
+    test_support::StartLayers(test_support::Layer::Forms);
     staged.stages.clear();
     runtime::keys.IdleProc = &FeedNextStage;
-    screen::Start();
     screen::SetLanguage(5);
     // Bells are counted on the test console's virtual clock.
     screen::SetBell(550, 1, kBellMs);
-    forms::Start();
     FillScreen('.', 0x01);
     bellStart_ = platform::MonotonicMs();
   }

@@ -155,7 +155,6 @@ string ObservingKey() {
 }
 
 TEST_F(BuildTest, ProgressLines) {
-  platform::StartConsole(platform::kTestConsole);
   platform::ConClrScr();
   data.keys = {"c", "a", "b"};
   UseFake(data);
@@ -180,7 +179,6 @@ void ObservingSpin() {
 }
 
 TEST_F(BuildTest, TheSortLineReplacesTheFirstAndTheCountIsCleared) {
-  platform::StartConsole(platform::kTestConsole);
   platform::ConClrScr();
   data.keys = {"c", "a", "b", "d"};
   UseFake(data);

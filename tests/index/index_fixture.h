@@ -19,6 +19,7 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
+#include "support/layers.h"
 
 namespace index_test {
 
@@ -125,11 +126,7 @@ class IndexTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir.path().empty());
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    platform::ClearExitHandlers();
-    platform::SetHaltThrows(true);
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    runtime::Start();
-    idx::Start();
+    test_support::StartLayers(test_support::Layer::Index);
   }
   void TearDown() override {
     runtime::errors.HaltOnError = false;

@@ -20,10 +20,7 @@ class WithDbf : public IndexTest {
  protected:
   void SetUp() override {
     IndexTest::SetUp();
-    platform::ClearExitHandlers();
-    runtime::Start();
-    dbf::Start();
-    idx::Start();
+    test_support::StartLayers({test_support::Layer::Dbf, test_support::Layer::Index});
   }
   void TearDown() override {
     dbf::CloseDatabases();

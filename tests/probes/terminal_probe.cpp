@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -116,7 +117,7 @@ void Ready(const std::string& what) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  platform::StartConsole(platform::kTerminalConsole);
+  platform::Start(platform::kTerminalConsole);
   runtime::Start();
   if (mode == "keys") EchoKeys();
   if (mode == "cells") ShowCells();

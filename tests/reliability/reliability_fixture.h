@@ -24,6 +24,7 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
+#include "support/layers.h"
 
 namespace reliability {
 
@@ -99,14 +100,7 @@ class ReliabilityTest : public ::testing::Test {
   void SetUp() override {
     cwd = dbf_fixture::EnterDir(dir, savedCwd);
     ASSERT_FALSE(cwd.empty());
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    platform::InjectWriteFault(-1);
-    platform::StartConsole(platform::kTestConsole);
-    runtime::Start();
-    dbf::Start();
-    idx::Start();
+    test_support::StartLayers({test_support::Layer::Dbf, test_support::Layer::Index});
     runtime::errors.HaltOnError = false;
     descriptorsAtStart = OpenDescriptors();
   }

@@ -14,6 +14,7 @@
 #include "runtime/hooks.h"
 #include "runtime/keys.h"
 #include "runtime/language.h"
+#include "support/layers.h"
 
 namespace {
 
@@ -31,12 +32,8 @@ uint8_t AttrAt(int column1, int row1) {
 class Runtime : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::StartConsole(platform::kTestConsole);
-    platform::FlushKeys();
-    platform::ClearExitHandlers();
-    platform::SetHaltThrows(true);
     unsetenv("COUNTRY");
-    runtime::Start();
+    test_support::StartLayers(test_support::Layer::Runtime);
     for (int i = 0; i < platform::kVideoBytes; i += 2) {
       platform::VideoMemory()[i] = '.';
       platform::VideoMemory()[i + 1] = 0x07;

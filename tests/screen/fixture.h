@@ -14,7 +14,7 @@
 #include "runtime/keys.h"
 #include "runtime/language.h"
 #include "screen/screen.h"
-#include "support/test_console.h"
+#include "support/layers.h"
 
 namespace screen_test {
 
@@ -45,8 +45,7 @@ inline std::string TextAt(int column, int row, int count) {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::StartFreshTestConsole();
-    screen::Start();
+    test_support::StartLayers(test_support::Layer::Screen);
     FillScreen('.', 0x01);
   }
   void TearDown() override {

@@ -1,26 +1,55 @@
-// The test console with the platform and runtime settings back at their
-// start values: what every layer's fixture begins with before it starts its
-// own layer.
+// The test console and the test seams of the platform layer: VideoMemory
+// stays in the process, keys come from a script, the clock is virtual (it
+// advances on delays and on idle looks at the keyboard), a halt throws, the
+// date can be fixed and writes can be made to fail. Only tests, fuzz targets
+// and benchmarks link this; the program runs on the terminal backend.
 #pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
-#include "runtime/errors.h"
-#include "runtime/keys.h"
-#include "runtime/language.h"
 
-namespace test_support {
+namespace platform {
 
-inline void StartFreshTestConsole() {
-  platform::StartConsole(platform::kTestConsole);
-  platform::ClearExitHandlers();
-  platform::SetHaltThrows(true);
-  platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-  platform::FlushKeys();
-  runtime::errors = runtime::ErrorState{};
-  runtime::keys = runtime::KeyState{};
-  runtime::lang = runtime::LanguageSettings{};
-}
+extern const ConsoleBackend kTestConsole;
 
-}  // namespace test_support
+// Thrown by the test console when a test's key script is exhausted.
+struct KeyScriptEmpty : std::runtime_error {
+  KeyScriptEmpty() : std::runtime_error("key script is empty") {}
+};
+
+// Appends keys to the script. Plain bytes are characters; ExtKey(scan) gives
+// the two bytes of an extended key.
+void TypeKeys(std::string_view bytes);
+// A source of keys that arrive one at a time, as a person types them. When
+// the queue is empty, the feeder is asked for more (it pushes them with
+// TypeKeys) each time the program waits for a key, and after every
+// kFeedAfterIdlePolls looks that found none; so a prompt that throws away
+// what was typed ahead sees only the key of the moment. It returns false when
+// it has no more: the read then fails as on an empty script. nullptr: none.
+inline constexpr int kFeedAfterIdlePolls = 20;
+void SetKeyFeeder(bool (*feeder)());
+
+// The virtual clock of the test console.
+void AdvanceTestClockMs(int64_t ms);
+
+// Today answers this date; nullptr: the real date again.
+void SetTestDate(const Date* date);
+
+// With SetHaltThrows(true), Halt runs the exit chain and then throws
+// ProgramHalted instead of ending the process.
+struct ProgramHalted {
+  int code;
+};
+void SetHaltThrows(bool on);
+
+// After `bytes` more bytes have been written, every write fails with `code`
+// (101: disk full). Negative bytes: no fault.
+void InjectWriteFault(int64_t bytes, int code = 101);
+
+}  // namespace platform

@@ -23,6 +23,7 @@
 #include "runtime/runtime.h"
 #include "screen/fixture.h"
 #include "screen/screen.h"
+#include "support/layers.h"
 #include "windows/windows.h"
 
 namespace windows_test {
@@ -122,15 +123,7 @@ inline void CallIdle() {
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::StartConsole(platform::kTestConsole);
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::FlushKeys();
-    platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    runtime::Start();
-    dbf::Start();
-    screen::Start();
-    windows::Start();
+    test_support::StartLayers(test_support::Layer::Windows);
     platform::ConGotoXY(5, 7);  // the cursor at column 5, row 7
     screen::SetCursorShape(0x0607);
     FillPattern();
