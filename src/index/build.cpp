@@ -41,53 +41,8 @@ constexpr std::size_t kBlockBytes = 1 << 20;  // about as many bytes of nodes pe
 // Trees of this many nodes and more are written on several threads.
 constexpr int32_t kMapAt = 65536;
 
-struct Build {
-  bool active = false;
-  std::string fileName;
-  platform::File file;
-  // The file is written under a name of its own and takes its real name only
-  // when it is whole: a build that is cut short (a crash, a kill, a power
-  // failure) leaves no index that the next start would take as built.
-  std::string partName;
-  bool fileCreated = false;
-  platform::File temp;
-  std::string tempName;
-  bool tempCreated = false;
-  void* control = nullptr;  // the build's control record (memory asked for)
-
-  KeyFunction keyFunction = nullptr;
-  bool soundex = false;
-  bool descending = false;
-  int K = 0, R = 0, E = 0;
-  int32_t N = 0;
-
-  // Sort pages: S slots of P bytes holding Q entries each. The budget gives
-  // budgetSlots, at most ten; without LimitSortMemory, and when free memory
-  // allows, every page gets a slot of its own (S is the page count) and no
-  // page goes to the temporary file, which is still made when the pages
-  // outgrow the budget, so that it is there exactly when it would be.
-  int S = 0, budgetSlots = 0;
-  int64_t P = 0, Q = 0;
-  std::vector<uint8_t*> slot;
-  std::vector<int64_t> slotPage;
-  std::vector<char> slotChanged;
-  std::vector<int> pageSlot;  // page -> slot, or -1 when it is in the file
-  uint8_t* pivot = nullptr;
-  uint8_t* spare = nullptr;
-  int64_t fillPage = 0, fillPos = 0, count = 0;
-  // Without LimitSortMemory, when free memory holds them: all entries one
-  // after the other in one block instead of pages, sorted on several threads.
-  uint8_t* entries = nullptr;
-  std::size_t entriesSize = 0;
-
-  // The nodes go out in the order of their numbers through a block of
-  // blockNodes nodes; blockFirst is the number of its first one.
-  uint8_t* block = nullptr;
-  std::size_t blockNodes = 0, blockFill = 0;
-  int32_t blockFirst = 1;
-};
-
-Build build;
+// The build in progress, in the layer's state.
+Build& build = state.build;
 
 void ReleaseSortMemory() {
   Build& b = build;
@@ -324,15 +279,13 @@ void QuickSort(int64_t count) {
 
 // --- The tree.
 
-int64_t lastFetchedPage = -1;
-
 // Sorted entry i (0-based), keeping the page of the last one fetched.
 const uint8_t* Sorted(int64_t i) {
   if (i < 0) Fail(254, "Folgenummer kleiner als 0 [MakeIndex/IndexOn]");
   if (i > build.N - 1) Fail(254, cp437("Folgenummer größer als Maximum [MakeIndex/IndexOn]"));
   if (build.entries) return build.entries + std::size_t(i) * std::size_t(build.E);
-  const uint8_t* e = Entry(i, lastFetchedPage, lastFetchedPage);
-  lastFetchedPage = PageOf(i);
+  const uint8_t* e = Entry(i, build.lastFetchedPage, build.lastFetchedPage);
+  build.lastFetchedPage = PageOf(i);
   return e;
 }
 
@@ -430,7 +383,7 @@ void BuildTree() {
   const SortedKey key;
   const std::size_t K = std::size_t(b.K);
   NodeBuffer node;
-  lastFetchedPage = -1;
+  build.lastFetchedPage = -1;
   b.blockFirst = 1;
   b.blockFill = 0;
   const Subtree root{1, b.N, RootOf(key, K, 1, b.N), 1, 0, 0, 1};

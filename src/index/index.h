@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "index/format.h"
 #include "platform/files.h"
@@ -82,6 +83,54 @@ struct AreaNodes {
   NodeBuffer* workNode = nullptr;   // the end position
 };
 
+// A build in progress (build.cpp).
+struct Build {
+  bool active = false;
+  std::string fileName;
+  platform::File file;
+  // The file is written under a name of its own and takes its real name only
+  // when it is whole: a build that is cut short (a crash, a kill, a power
+  // failure) leaves no index that the next start would take as built.
+  std::string partName;
+  bool fileCreated = false;
+  platform::File temp;
+  std::string tempName;
+  bool tempCreated = false;
+  void* control = nullptr;  // the build's control record (memory asked for)
+
+  KeyFunction keyFunction = nullptr;
+  bool soundex = false;
+  bool descending = false;
+  int K = 0, R = 0, E = 0;
+  int32_t N = 0;
+
+  // Sort pages: S slots of P bytes holding Q entries each. The budget gives
+  // budgetSlots, at most ten; without LimitSortMemory, and when free memory
+  // allows, every page gets a slot of its own (S is the page count) and no
+  // page goes to the temporary file, which is still made when the pages
+  // outgrow the budget, so that it is there exactly when it would be.
+  int S = 0, budgetSlots = 0;
+  int64_t P = 0, Q = 0;
+  std::vector<uint8_t*> slot;
+  std::vector<int64_t> slotPage;
+  std::vector<char> slotChanged;
+  std::vector<int> pageSlot;  // page -> slot, or -1 when it is in the file
+  uint8_t* pivot = nullptr;
+  uint8_t* spare = nullptr;
+  int64_t fillPage = 0, fillPos = 0, count = 0;
+  // Without LimitSortMemory, when free memory holds them: all entries one
+  // after the other in one block instead of pages, sorted on several threads.
+  uint8_t* entries = nullptr;
+  std::size_t entriesSize = 0;
+
+  // The nodes go out in the order of their numbers through a block of
+  // blockNodes nodes; blockFirst is the number of its first one.
+  uint8_t* block = nullptr;
+  std::size_t blockNodes = 0, blockFill = 0;
+  int32_t blockFirst = 1;
+  int64_t lastFetchedPage = -1;  // page of the sorted entry the tree took last
+};
+
 // The layer's state, in one place.
 struct IndexState {
   IndexControl* table[kAreas + 1][kOrders + 1] = {};  // [area][order], 1-based
@@ -104,6 +153,7 @@ struct IndexState {
   int operationDepth = 0;  // nesting of public operations (the recovery point)
   uint64_t nodeLoads = 0;  // LoadNode calls (a damaged tree must stay bounded)
   uint64_t nodeReads = 0;  // nodes read from a file
+  Build build;
 };
 extern IndexState state;
 
