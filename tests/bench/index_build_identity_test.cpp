@@ -30,6 +30,7 @@
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "support/layers.h"
 
 namespace {
 
@@ -223,12 +224,7 @@ class IndexBuildIdentity : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dbf_fixture::EnterDir(dir, savedCwd).empty());
-    platform::SetHaltThrows(true);
-    platform::ClearExitHandlers();
-    platform::StartConsole(platform::kTestConsole);
-    platform::FlushKeys();
-    app::StartLayers();
-    app::StartState();
+    test_support::StartLayers(test_support::Layer::App);
     app::StartSubstanceData();
   }
   void TearDown() override {
