@@ -321,10 +321,10 @@ void WriteNode(const NodeBuffer& node, int32_t number) {
 
 // CR and a running count (right-aligned in width columns) at the start of
 // the progress line; written for every record and node, so without a string
-// on the heap. Of the count, the cells that already hold its characters in
-// the text colour are passed over as a CR and a write of them would leave
-// them (consecutive counts share most of their digits): the screen and the
-// cursor end as after the whole write.
+// on the heap and, where the count ends before the window's edge, straight
+// into its cells: the count's characters in the text colour, the cursor after
+// the count and the write noted, as the console's write of "\r" and the count
+// does it, without its work for every character.
 void ProgressCount(int32_t count, int width) {
   char digits[12];
   int n = 0;
@@ -339,21 +339,22 @@ void ProgressCount(int32_t count, int width) {
   while (n > 0) line[k++] = digits[--n];
   platform::TextWindow& w = platform::textWindow;
   if (w.left + k - 1 >= w.right) {
-    // The count reaches the window's edge: the write wraps, as it may.
+    // The count reaches the window's edge: the console wraps it.
     char out[33];
     out[0] = '\r';
     std::memcpy(out + 1, line, std::size_t(k));
     platform::ConWrite(std::string_view(out, std::size_t(k) + 1));
     return;
   }
-  const uint8_t* cells =
-      platform::VideoMemory() + ((w.top + w.cursorRow) * platform::kColumns + w.left) * 2;
-  int same = 0;
-  while (same < k && cells[2 * same] == uint8_t(line[same]) && cells[2 * same + 1] == w.textAttr) {
-    ++same;
+  const int row = w.top + w.cursorRow;
+  uint8_t* cells = platform::VideoMemory() + (row * platform::kColumns + w.left) * 2;
+  for (int i = 0; i < k; ++i) {
+    cells[2 * i] = uint8_t(line[i]);
+    cells[2 * i + 1] = w.textAttr;
   }
-  w.cursorColumn = same;
-  platform::ConWrite(std::string_view(line + same, std::size_t(k - same)));
+  w.cursorColumn = k;
+  platform::SetHardwareCursor(w.left + k, row);
+  platform::NoteScreenWrite();
 }
 
 // The key bytes at sorted position i (1-based), from either store.
