@@ -2,15 +2,42 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/menu.h"
+#include "app/query.h"
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 
-int main() {
-  // Reported before the screen takes over the terminal.
-  for (const std::string& message : platform::LoadSettings()) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+int main(int argc, char** argv) {
+  app::CommandLine line = app::ParseCommandLine(argc, argv);
+  switch (line.command) {
+    case app::Command::kHelp:
+      std::fputs(app::HelpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case app::Command::kVersion:
+      std::fputs(app::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case app::Command::kUsageError:
+      std::fprintf(stderr, "vorelis: %s\n%sTry 'vorelis --help' for more information.\n",
+                   line.error.c_str(), app::UsageText().c_str());
+      return app::kUsageStatus;
+    default:
+      break;
+  }
+  // Reported before the screen takes over the terminal; the program does not
+  // start on settings it cannot take as they are written.
+  std::vector<std::string> problems = platform::LoadSettings();
+  for (const std::string& message : problems) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!problems.empty()) return 1;
+  if (int code = app::EnterDatabaseDirectory(app::DatabaseDirectory(line)); code != 0) {
+    return platform::ExitStatus(code);
+  }
+  if (line.command != app::Command::kScreen) {
+    platform::StartConsole(platform::kBatchConsole);
+    app::StartLayers();
+    platform::Halt(app::RunQuery(line));
   }
   platform::Start(platform::kTerminalConsole);
   app::StartLayers();

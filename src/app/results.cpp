@@ -87,15 +87,22 @@ void MasterDataScreen() {
   CommonKeyNames();
 }
 
-void CollectNames(const std::string& cas, NameList& names) {
+std::vector<std::string> NamesOf(const std::string& cas, std::size_t limit) {
+  std::vector<std::string> names;
   dbf::Select(2);
   idx::FIND(cas);
-  // At end of file the buffer is blank and ends the loop; a substance with
-  // more names than the list holds keeps its first ones.
-  for (int slot = 0; slot < kMaxNames && CasNr(data.chtr) == cas; ++slot) {
-    names[slot] = std::string(Name(data.chtr));
+  // At end of file the buffer is blank and ends the loop.
+  while ((limit == 0 || names.size() < limit) && CasNr(data.chtr) == cas) {
+    names.emplace_back(Name(data.chtr));
     dbf::SKIP(1);
   }
+  return names;
+}
+
+void CollectNames(const std::string& cas, NameList& names) {
+  // A substance with more names than the list holds keeps its first ones.
+  std::vector<std::string> found = NamesOf(cas, kMaxNames);
+  for (std::size_t slot = 0; slot < found.size(); ++slot) names[slot] = std::move(found[slot]);
 }
 
 void LoadResults(int n) {

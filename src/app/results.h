@@ -3,7 +3,9 @@
 // result memory and the paging through them.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "app/records.h"
 
@@ -29,6 +31,9 @@ void NamesScreen(int position, int count);
 // The master data of CurrentSubstance with the two factors.
 void MasterDataScreen();
 
+// The names of one substance from CHTR.DBF in key order, at most limit of
+// them (0: all).
+std::vector<std::string> NamesOf(const std::string& cas, std::size_t limit);
 // Reads the names of one substance from CHTR.DBF in key order into names,
 // the first kMaxNames of them; the rest of the list is left as it is.
 void CollectNames(const std::string& cas, NameList& names);

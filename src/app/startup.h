@@ -2,7 +2,14 @@
 // sequence up to the main menu.
 #pragma once
 
+#include <string>
+
 namespace app {
+
+// Makes dir the current directory, where the database files are looked up;
+// an empty dir keeps the current one. Returns 0, or after a message on
+// standard error the file error code (3 no such directory, 5 access denied).
+int EnterDatabaseDirectory(const std::string& dir);
 
 // Starts the layers of the toolkit, each chaining its exit handler: runtime
 // support, data files, index files, screen and keyboard, forms, window stack,

@@ -30,6 +30,8 @@ struct ConsoleBackend {
 
 // The program's backend: ncursesw on the terminal.
 extern const ConsoleBackend kTerminalConsole;
+// No screen and no keys: for runs that answer on standard output.
+extern const ConsoleBackend kBatchConsole;
 
 // Selects and starts a backend (platform::Start does this at the layer's
 // start). Using the console before any backend has been started is an

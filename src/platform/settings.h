@@ -11,6 +11,7 @@ struct Settings {
   std::string recipient[3];     // CP437: name, street, postcode and town
   std::string printer = "lp";   // "lp", "lp -d QUEUE", "device:PATH" or "file:PATH"
   std::string printerEncoding;  // "cp437", "utf-8", or empty for the target's default
+  std::string database;         // the database directory, empty for the current one
   std::string path;             // the file read, empty when none was found
 };
 extern Settings settings;
@@ -18,8 +19,11 @@ extern Settings settings;
 // The file named by VORELIS_CONFIG, else $XDG_CONFIG_HOME/vorelis/vorelis.conf
 // (default ~/.config/vorelis/vorelis.conf), else /etc/vorelis.conf.
 std::string SettingsPath();
-// Reads the settings file; a missing file leaves the defaults. Returns one
-// message per malformed line ("file:line: ..."), for standard error.
+// Reads the settings file; a missing file in the usual places leaves the
+// defaults. Returns one message per malformed line ("file:line: ...") or one
+// for a file that cannot be read as settings (missing though VORELIS_CONFIG
+// names it, unreadable, not a regular file, larger than 64 KiB), for
+// standard error; the program does not start while there are any.
 std::vector<std::string> LoadSettings();
 std::vector<std::string> ParseSettings(const std::string& text, const std::string& name);
 
