@@ -1,0 +1,240 @@
+#!/bin/bash
+# The queries of the command line on the demo database, without a terminal:
+# every substance they write, in text, CSV and JSON, checked field by field
+# against the CSV files the database was built from; the order, --limit, the
+# index files built silently, and the exit statuses with their messages.
+set -eu
+: "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
+: "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
+DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-query.XXXXXX")
+trap 'rm -rf "$DIR"' EXIT
+FAILURES=0
+fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
+
+DB="$DIR/db"
+"$VORELIS_BIN/tools/vorelis-import" --dir "$DB" \
+  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+export VORELIS_CONFIG="$DIR/vorelis.conf"
+: >"$VORELIS_CONFIG"
+# No terminal anywhere: no TERM, standard input not a terminal.
+q() { env -u TERM "$VORELIS_BIN/vorelis" -d "$DB" "$@" </dev/null; }
+
+# The first query finds no index files: it builds them without a word.
+q cas 64-17-5 >"$DIR/first.out" 2>"$DIR/first.err"
+[ -s "$DIR/first.err" ] && fail "index build on the first query wrote: $(cat "$DIR/first.err")"
+[ -f "$DB/CHST.IND" ] && [ -f "$DB/CHTR.IND" ] || fail "the first query left no index files"
+q cas 64-17-5 >"$DIR/second.out"
+cmp -s "$DIR/first.out" "$DIR/second.out" || fail "query with built indexes answers differently"
+
+# Each query in the three formats; the checker compares every substance with
+# the data and the formats with each other.
+run() {  # name, query words...
+  local name=$1
+  shift
+  local f
+  for f in text csv json; do
+    set +e
+    q --format=$f "$@" >"$DIR/$name.$f"
+    echo $? >"$DIR/$name.$f.status"
+    set -e
+  done
+  printf '%s\n' "$*" >"$DIR/$name.query"
+}
+run cas1 cas 64-17-5
+run cas2 cas 7732-18-5
+run cas3 cas 50-00-0
+run formula1 formula C2H6O
+run formula2 formula OC2H6
+run formula3 formula "C H Cl3"
+run formula4 formula H2SO4
+run name1 name ethan
+run name2 name säure chlor
+run name3 name --reduced propandiol
+run name4 name alkohol --limit 2
+run name5 name ol# --limit 4
+
+python3 - "$DIR" "$VORELIS_SOURCE_DIR/demo" <<'PY' || FAILURES=$((FAILURES + 1))
+import csv, json, sys, glob, os
+
+out, demo = sys.argv[1], sys.argv[2]
+subst = {r["cas"]: r for r in csv.DictReader(open(f"{demo}/substances.csv", encoding="utf-8"))}
+names = {}
+for r in csv.DictReader(open(f"{demo}/names.csv", encoding="utf-8")):
+    names.setdefault(r["cas"], []).append(r["name"])
+failures = []
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+def cas_key(c):
+    a, b, d = c.split("-")
+    return (int(a), int(b), int(d))
+
+TEXT = ["formula", "melting_point", "boiling_point", "density", "vapour_pressure",
+        "odour_threshold", "remark"]
+
+def expect_substance(rec, where):
+    d = subst.get(rec["cas"])
+    check(d is not None, f"{where}: {rec['cas']} is not in the data")
+    if d is None:
+        return
+    for k in TEXT:
+        check(rec[k] == d[k].rstrip(), f"{where}: {rec['cas']} {k} {rec[k]!r} != {d[k]!r}")
+    m = float(d["molar_mass"])
+    check(abs(float(rec["molar_mass"]) - m) < 0.0005, f"{where}: molar mass {rec['molar_mass']}")
+    # The physically right values: one ppm is M x 1.013 / (0.0832 x 293) mg/m3.
+    to_mg = round(m * 1.013 / (0.0832 * 293), 4)
+    to_ppm = round(24.3776 / (m * 1.013), 4)
+    check(abs(float(rec["ppm_to_mg_m3"]) - to_mg) < 0.00011, f"{where}: ppm -> mg/m3 {rec['ppm_to_mg_m3']} != {to_mg}")
+    check(abs(float(rec["mg_m3_to_ppm"]) - to_ppm) < 0.00011, f"{where}: mg/m3 -> ppm {rec['mg_m3_to_ppm']} != {to_ppm}")
+    check(rec["names"] == names.get(rec["cas"], []), f"{where}: names {rec['names']} != {names.get(rec['cas'])}")
+
+def parse_text(text):
+    subs, cur, last = [], None, None
+    for line in text.splitlines():
+        if not line:
+            continue
+        if line.startswith(" "):  # a further name under the first
+            cur["names"].append(line.strip())
+            continue
+        label, _, value = line.partition(":")
+        value = value.strip()
+        if label == "CAS-Nr":
+            cur = {"names": []}
+            subs.append(cur)
+        if label == "Trivialnamen":
+            cur["names"].append(value)
+        else:
+            cur[label] = value
+    return subs
+
+for qfile in sorted(glob.glob(f"{out}/*.query")):
+    name = os.path.basename(qfile)[:-6]
+    query = open(qfile).read().split()
+    status = {f: int(open(f"{out}/{name}.{f}.status").read()) for f in ("text", "csv", "json")}
+    check(len(set(status.values())) == 1, f"{name}: statuses differ {status}")
+    rows = list(csv.DictReader(open(f"{out}/{name}.csv", encoding="utf-8", newline="")))
+    for r in rows:
+        r["names"] = r["names"].split("|") if r["names"] else []
+    js = json.load(open(f"{out}/{name}.json", encoding="utf-8"))
+    check(isinstance(js, list), f"{name}: JSON is not an array")
+    check(status["json"] == (0 if js else 1), f"{name}: status {status['json']} for {len(js)} found")
+    check([r["cas"] for r in rows] == [o["cas"] for o in js], f"{name}: CSV and JSON list other substances")
+    check([r["cas"] for r in rows] == sorted((r["cas"] for r in rows), key=cas_key), f"{name}: not in CAS order")
+    keys = ["cas", "formula", "molar_mass", "melting_point", "boiling_point", "density",
+            "vapour_pressure", "odour_threshold", "remark", "ppm_to_mg_m3", "mg_m3_to_ppm", "names"]
+    for o in js:
+        check(list(o.keys()) == keys, f"{name}: JSON keys {list(o.keys())}")
+        check(isinstance(o["molar_mass"], float) or isinstance(o["molar_mass"], int), f"{name}: molar mass not a number")
+        expect_substance(o, f"{name} json")
+    for r in rows:
+        expect_substance(r, f"{name} csv")
+    text = parse_text(open(f"{out}/{name}.text", encoding="utf-8").read())
+    check([t["CAS-Nr"] for t in text] == [r["cas"] for r in rows], f"{name}: text lists other substances")
+    for t, r in zip(text, rows):
+        check(t["Summenformel"] == r["formula"], f"{name}: text formula {t['Summenformel']}")
+        check(t["Molmasse"] == f"{float(subst[r['cas']]['molar_mass']):.2f}".replace(".", ","), f"{name}: text molar mass {t['Molmasse']}")
+        check(t["ppm -> mg/m3"] == r["ppm_to_mg_m3"].replace(".", ","), f"{name}: text factor {t['ppm -> mg/m3']}")
+        check(t["mg/m3 -> ppm"] == r["mg_m3_to_ppm"].replace(".", ","), f"{name}: text factor {t['mg/m3 -> ppm']}")
+        check(t["Dichte [g/ml]"] == r["density"], f"{name}: text density")
+        check(t["Bemerkung"] == r["remark"], f"{name}: text remark")
+        check(t["names"] == r["names"], f"{name}: text names {t['names']}")
+    kind = query[0]
+    if kind == "cas":
+        check([r["cas"] for r in rows] == [query[1]], f"{name}: {[r['cas'] for r in rows]}")
+    elif kind == "formula":
+        typed = " ".join(query[1:])
+        want = sorted((c for c, d in subst.items() if d["formula"].replace(" ", "") and
+                       sorted(d["formula"].split()) == sorted(d["formula"].split()) and
+                       d["formula"] == {"C2H6O": "C2 H6 O", "OC2H6": "C2 H6 O", "C H Cl3": "C H Cl3",
+                                        "H2SO4": "H2 O4 S"}[typed]), key=cas_key)
+        check([r["cas"] for r in rows] == want, f"{name}: {[r['cas'] for r in rows]} != {want}")
+        check(len(want) > 0, f"{name}: the data hold no substance of {typed}")
+    elif kind == "name":
+        frags = [w for w in query[1:] if not w.startswith("--") and not w.isdigit()]
+        for r in rows:
+            check(any(all(f.rstrip("#").lower() in n.lower() or "--reduced" in query for f in frags)
+                      for n in r["names"]), f"{name}: {r['cas']} has no name with {frags}")
+        if "--limit" in query:
+            limit = int(query[query.index("--limit") + 1])
+            check(len(rows) == limit, f"{name}: {len(rows)} substances for --limit {limit}")
+        else:
+            check(len(rows) > 0, f"{name}: nothing found")
+
+for f in failures:
+    print("FAIL:", f, file=sys.stderr)
+print(f"{len(glob.glob(out + '/*.query'))} queries checked, {len(failures)} problems")
+sys.exit(1 if failures else 0)
+PY
+
+# Exit statuses and the messages on standard error.
+status_case() {  # expected status, expected text on stderr (grep -F; empty: none), words...
+  local want=$1 text=$2
+  shift 2
+  set +e
+  q "$@" >"$DIR/case.out" 2>"$DIR/case.err"
+  local got=$?
+  set -e
+  [ "$got" = "$want" ] || fail "vorelis $*: status $got, expected $want"
+  if [ -n "$text" ]; then
+    grep -qF -- "$text" "$DIR/case.err" || fail "vorelis $*: stderr lacks '$text': $(cat "$DIR/case.err")"
+  elif [ -s "$DIR/case.err" ]; then
+    fail "vorelis $*: unexpected stderr: $(cat "$DIR/case.err")"
+  fi
+}
+status_case 0 "" cas 64-17-5
+status_case 1 "" cas 7440-44-0
+status_case 2 "CAS - Nummer ist fehlerhaft" cas 64-17-4
+status_case 2 "is not a CAS number" cas 64175
+status_case 1 "" formula Xe
+status_case 2 "is not a molecular formula" formula c2h6o
+status_case 1 "" name zzzzqqq
+status_case 2 "Kein erstes Suchkriterium eingegeben" name "" chlor
+status_case 2 "longer than 20 characters" name abcdefghijklmnopqrstu
+status_case 2 "unrecognized option '--bogus'" cas 64-17-5 --bogus
+status_case 2 "Try 'vorelis --help'" --bogus
+status_case 0 "" --help
+status_case 0 "" --version
+# A database error: its halt code, its text on standard error.
+mkdir "$DIR/empty"
+set +e
+env -u TERM "$VORELIS_BIN/vorelis" -d "$DIR/empty" cas 64-17-5 </dev/null >/dev/null 2>"$DIR/err"
+got=$?
+set -e
+[ "$got" = 2 ] || fail "missing CHST.DBF: status $got"
+grep -qF "Fehler Nr. 2 (Datei nicht gefunden)" "$DIR/err" || fail "missing CHST.DBF: $(cat "$DIR/err")"
+grep -qF "$DIR/empty/CHST.DBF" "$DIR/err" || fail "missing CHST.DBF: the file is not named"
+set +e
+env -u TERM "$VORELIS_BIN/vorelis" -d "$DIR/nowhere" cas 64-17-5 </dev/null >/dev/null 2>"$DIR/err"
+got=$?
+set -e
+[ "$got" = 3 ] || fail "missing database directory: status $got"
+grep -qF "$DIR/nowhere" "$DIR/err" || fail "missing database directory not named: $(cat "$DIR/err")"
+# VORELIS_DATABASE and the settings key, under the option.
+( cd "$DIR" && VORELIS_DATABASE="$DB" env -u TERM "$VORELIS_BIN/vorelis" cas 64-17-5 </dev/null >"$DIR/env.out" ) ||
+  fail "VORELIS_DATABASE not used"
+cmp -s "$DIR/env.out" "$DIR/first.out" || fail "VORELIS_DATABASE answers differently"
+printf 'database = %s\n' "$DB" >"$DIR/db.conf"
+( cd "$DIR" && VORELIS_CONFIG="$DIR/db.conf" env -u TERM "$VORELIS_BIN/vorelis" cas 64-17-5 </dev/null >"$DIR/set.out" ) ||
+  fail "setting database not used"
+cmp -s "$DIR/set.out" "$DIR/first.out" || fail "setting database answers differently"
+set +e
+VORELIS_DATABASE="$DIR/empty" VORELIS_CONFIG="$DIR/db.conf" env -u TERM "$VORELIS_BIN/vorelis" cas 64-17-5 </dev/null >/dev/null 2>&1
+got=$?
+set -e
+[ "$got" = 2 ] || fail "VORELIS_DATABASE does not win over the setting (status $got)"
+# A malformed settings file stops before anything else.
+printf 'user = x\nprinter = lp -d a b\n' >"$DIR/bad.conf"
+set +e
+VORELIS_CONFIG="$DIR/bad.conf" env -u TERM "$VORELIS_BIN/vorelis" -d "$DB" cas 64-17-5 </dev/null >/dev/null 2>"$DIR/err"
+got=$?
+set -e
+[ "$got" = 1 ] || fail "malformed settings: status $got"
+grep -qxF "$DIR/bad.conf:2: printer: lp -d takes exactly one queue name" "$DIR/err" || fail "malformed settings: $(cat "$DIR/err")"
+
+if [ "$FAILURES" -ne 0 ]; then
+  echo "$FAILURES check(s) failed" >&2
+  exit 1
+fi
+echo "all checks passed"
