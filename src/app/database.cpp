@@ -1,6 +1,9 @@
 #include "app/database.h"
 
+#include <unistd.h>
+
 #include "app/appstate.h"
+#include "app/layout_check.h"
 #include "app/records.h"
 #include "dbf/dbf.h"
 #include "forms/forms.h"
@@ -29,6 +32,7 @@ struct Table {
   const char* indexName;
   int row;
   std::string_view announcement;
+  std::span<const FieldLayout> layout;
 };
 
 // The lock of the database directory, taken before the first build and held
@@ -83,10 +87,32 @@ bool Replaced(int area, const platform::FileIdentity& opened) {
   return !now.valid || now != opened;
 }
 
+// Opens the data file after its fields have been found to be those of the
+// layout: opened first with a buffer of its own, so that a file of another
+// field list is refused with the field that differs, not read as garbage.
 void Use(const Table& t, platform::FileIdentity& opened) {
   dbf::Select(t.area);
+  dbf::USE(t.dbfName, nullptr, 0);
+  if (runtime::errors.ErrorCode != 0) return;
+  CheckLayout(t.layout);
+  if (runtime::errors.ErrorCode != 0) return;
   dbf::USE(t.dbfName, t.buffer, t.size);
   opened = OpenedIdentity();
+}
+
+// A database the user may only read works as long as its indexes are
+// there; a missing one cannot be built in it, and the user is told who
+// can build it. Checked before anything is written there (lock, sort or
+// index file).
+void RequireWritableForBuild(const Table& t) {
+  if (::access(".", W_OK) == 0) return;
+  char cwd[4096];
+  std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  runtime::RaiseError(5, cp437("Die Indexdatei ") + t.indexName +
+                             cp437(" fehlt, und das Verzeichnis ") + dir +
+                             cp437(" ist schreibgeschützt.\n\rDer Datenbankpfleger muss die "
+                                   "Indexdateien einmal erstellen, z. B. indem er VORELIS "
+                                   "dort startet. [DatabaseInit]"));
 }
 
 // Builds the missing index of the table. An index that another process built
@@ -115,6 +141,7 @@ bool OpenTables(const Table* tables, int count, StartLock& held) {
     const Table& t = tables[k];
     Use(t, opened[t.area]);
     if (!screen::FileExists(t.indexName)) {
+      RequireWritableForBuild(t);
       dbf::SpinnerAt(45, t.row);
       dbf::SpinnerOn();
       screen::SayAt(1, t.row, t.announcement);
@@ -168,9 +195,9 @@ void DatabaseInit() {
   RegisterKeyPlaces();
   const Table tables[] = {
       {1, "CHST.DBF", data.chst.bytes, ChstRecord::kSize, ChstKey, "CHST.IND", 10,
-       kChstAnnouncement},
+       kChstAnnouncement, kChstLayout},
       {2, "CHTR.DBF", data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,
-       kChtrAnnouncement},
+       kChtrAnnouncement, kChtrLayout},
   };
   StartLock held;
   while (!OpenTables(tables, 2, held)) dbf::CloseDatabases();

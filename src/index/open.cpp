@@ -321,7 +321,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
   const std::string noMemory = cp437("Zu wenig Speicher zum Öffnen der Indexdatei: ") + name;
   {
     platform::File probe;
-    int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, probe);
+    int rc = platform::OpenFile(name, platform::OpenMode::ReadWriteOrRead, probe);
     if (rc != 0) Fail(uint16_t(rc), cannotOpen);
     rc = platform::CloseFile(probe);
     if (rc != 0) Fail(uint16_t(rc), closeFailed);
@@ -356,7 +356,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     uint8_t headerBytes[kHeaderSize] = {};
     {
       platform::File f;
-      int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, f);
+      int rc = platform::OpenFile(name, platform::OpenMode::ReadWriteOrRead, f);
       if (rc != 0) Fail(uint16_t(rc), cannotOpen);
       std::size_t got = 0;
       rc = platform::ReadAt(f, 0, headerBytes, kHeaderSize, &got);
@@ -371,7 +371,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     c->recordSize = headerBytes[kHeaderKeyLength] + kNodeFieldsSize;
 
     c->keyFunction = keyFunction;
-    int rc = platform::OpenFile(name, platform::OpenMode::ReadWrite, c->file);
+    int rc = platform::OpenFile(name, platform::OpenMode::ReadWriteOrRead, c->file);
     if (rc != 0) Fail(uint16_t(rc), "Fehler beim " + cp437("Öffnen der Indexdatei: ") + name);
     std::size_t got = 0;
     rc = platform::ReadAt(c->file, 0, c->ownNode.bytes, kHeaderSize, &got);

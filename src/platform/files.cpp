@@ -84,6 +84,10 @@ int OpenFile(const std::string& name, OpenMode mode, File& file) {
   std::string path = ResolveExisting(name);
   int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags);
+  if (fd < 0 && mode == OpenMode::ReadWriteOrRead &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT) {

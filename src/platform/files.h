@@ -14,7 +14,9 @@ struct File {
   std::string path;
 };
 
-enum class OpenMode { Read, ReadWrite };
+// ReadWriteOrRead: for reading and writing where the user may write the
+// file, else for reading only (a database installed read-only).
+enum class OpenMode { Read, ReadWrite, ReadWriteOrRead };
 
 int DosCodeFromErrno(int err);
 

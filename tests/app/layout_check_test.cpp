@@ -1,0 +1,99 @@
+// The layout check at start: data files whose fields differ from the record
+// layout in type or width, or in their number, halt with the field that
+// differs; other field names and a float field for the molar mass open.
+#include "app/layout_check.h"
+
+#include "app_fixture.h"
+#include "runtime/errors.h"
+
+namespace app_test {
+namespace {
+
+using dbf_fixture::Field;
+
+class LayoutCheckTest : public AppTest {
+ protected:
+  void Write(const std::vector<Field>& chst, const std::vector<Field>& chtr) {
+    std::vector<dbf_fixture::Row> chstRows, chtrRows;
+    chstRows.push_back({std::vector<std::string>(chst.size(), "")});
+    chtrRows.push_back({std::vector<std::string>(chtr.size(), "")});
+    dbf_fixture::WriteDbf(dir.File("CHST.DBF"), chst, chstRows);
+    dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), chtr, chtrRows);
+  }
+};
+
+std::vector<Field> Swapped(std::vector<Field> fields, std::size_t a, std::size_t b) {
+  std::swap(fields[a], fields[b]);
+  return fields;
+}
+
+std::vector<Field> With(std::vector<Field> fields, std::size_t k, Field f) {
+  fields[k] = f;
+  return fields;
+}
+
+TEST_F(LayoutCheckTest, FieldsOfAnotherTypeOrWidthHaltWithTheFieldThatDiffers) {
+  std::vector<Field> chstExtra = kChstFields;
+  chstExtra.push_back({"EXTRA", 'C', 4, 0});
+  std::vector<Field> chtrShort = {kChtrFields[0]};
+  std::vector<Field> wider = With(kChstFields, 3, {"SCHMELZPKT", 'C', 9, 0});
+  wider[4] = {"SIEDEPKT", 'C', 7, 0};  // the same record length
+  struct Case {
+    const char* what;
+    std::vector<Field> chst, chtr;
+    const char* file;
+    std::string text;  // after the file's path
+  } cases[] = {
+      {"formula and molar mass swapped", Swapped(kChstFields, 1, 2), kChtrFields, "CHST.DBF",
+       ": Feld 2 (MOLMASSE) enth\x84lt N 10,3, erwartet C 20 (SUMMENFORM)"},
+      {"CAS number and name swapped", kChstFields, Swapped(kChtrFields, 0, 1), "CHTR.DBF",
+       ": Feld 1 (NAME) enth\x84lt C 60, erwartet C 11 (CASNR)"},
+      {"melting and boiling point of other widths", wider, kChtrFields, "CHST.DBF",
+       ": Feld 4 (SCHMELZPKT) enth\x84lt C 9, erwartet C 8 (SCHMELZPKT)"},
+      {"molar mass without decimals", With(kChstFields, 2, {"MM", 'N', 10, 0}), kChtrFields,
+       "CHST.DBF", ": Feld 3 (MM) enth\x84lt N 10,0, erwartet N 10,3 (MOLMASSE)"},
+      {"molar mass as text", With(kChstFields, 2, {"MOLMASSE", 'C', 10, 0}), kChtrFields,
+       "CHST.DBF", ": Feld 3 (MOLMASSE) enth\x84lt C 10, erwartet N 10,3 (MOLMASSE)"},
+      {"a field more", chstExtra, kChtrFields, "CHST.DBF", ": 10 Felder, erwartet 9"},
+      {"a field less", kChstFields, chtrShort, "CHTR.DBF", ": 1 Felder, erwartet 2"},
+  };
+  for (const Case& c : cases) {
+    Write(c.chst, c.chtr);
+    bool master = c.file == std::string("CHST.DBF");
+    dbf::USE(c.file, nullptr, 0);
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << c.what;
+    EXPECT_EQ(app::LayoutMismatch(*dbf::CurrentWorkArea(),
+                                  master ? std::span<const app::FieldLayout>(app::kChstLayout)
+                                         : std::span<const app::FieldLayout>(app::kChtrLayout)),
+              dbf::CurrentWorkArea()->FileName + c.text)
+        << c.what;
+    dbf::CloseDatabases();
+    // The start halts on it before the record buffer is filled from the file.
+    try {
+      app::DatabaseInit();
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const platform::ProgramHalted& halt) {
+      EXPECT_EQ(halt.code, 211) << c.what;
+    }
+    EXPECT_TRUE(ScreenShows(cp437("Unzulässige Feldangabe"))) << c.what;
+    EXPECT_TRUE(ScreenShows(c.text.substr(2, 16))) << c.what;
+    dbf::CloseDatabases();
+    platform::ClearExitHandlers();
+    app::StartLayers();
+  }
+}
+
+TEST_F(LayoutCheckTest, OtherFieldNamesAndAFloatMolarMassOpen) {
+  std::vector<Field> chst = kChstFields, chtr = kChtrFields;
+  for (std::size_t k = 0; k < chst.size(); ++k) chst[k].name = "F" + std::to_string(k);
+  for (std::size_t k = 0; k < chtr.size(); ++k) chtr[k].name = "G" + std::to_string(k);
+  chst[2] = {"MASSE", 'F', 10, 2};
+  Write(chst, chtr);
+  app::DatabaseInit();
+  EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  dbf::Select(1);
+  EXPECT_EQ(dbf::RecCount(), 1);
+}
+
+}  // namespace
+}  // namespace app_test
