@@ -49,8 +49,7 @@ std::string Field(std::string_view text) {
 }
 
 std::string CasShown(std::string_view cas) {
-  std::size_t first = cas.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(cas.substr(first));
+  return Shown(screen::TrimLeft(screen::TrimRight(cas)));
 }
 
 // A number as the screen rounds it, with a decimal point for machines.
