@@ -7,12 +7,12 @@ JOBS ?= $(shell nproc)
 # Debian packages: RUN_PACKAGES build and run the program and its tools (the
 # program itself needs only ncursesw); the tests need TEST_PACKAGES besides.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
-TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread
+TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread man-db util-linux
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run-deps programs run demo test bench bench-large bench-concurrent bench-build fuzz clean
+.PHONY: all build deps run-deps programs run demo test install bench bench-large bench-concurrent bench-build fuzz clean
 
 all: build
 
@@ -80,6 +80,14 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVORELIS_FUZZ=ON -DVORELIS_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target vorelis-fuzz
 	@fuzz/run build-fuzz $(FUZZ_SECONDS)
+
+# A release build, installed stripped under PREFIX (DESTDIR is honoured).
+PREFIX ?= /usr/local
+install:
+	@tools/ensure-packages $(RUN_PACKAGES)
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_TESTS=OFF >/dev/null
+	@cmake --build build-release -j $(JOBS)
+	@cmake --install build-release --strip --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) build-*
