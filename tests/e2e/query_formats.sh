@@ -233,6 +233,30 @@ set -e
 [ "$got" = 1 ] || fail "malformed settings: status $got"
 grep -qxF "$DIR/bad.conf:2: printer: lp -d takes exactly one queue name" "$DIR/err" || fail "malformed settings: $(cat "$DIR/err")"
 
+# Output that cannot be written is not success.
+set +e
+q cas 64-17-5 >/dev/full 2>"$DIR/err"
+got=$?
+set -e
+[ "$got" = 101 ] || fail "output to a full disk: status $got"
+grep -qF "write error on standard output" "$DIR/err" || fail "output to a full disk: $(cat "$DIR/err")"
+
+# Neither /dev/zero nor a FIFO is read as settings: the program (screen or
+# query) stops at once with the report, before any terminal is touched.
+mkfifo "$DIR/fifo.conf"
+for conf in /dev/zero "$DIR/fifo.conf"; do
+  for words in "" "cas 64-17-5"; do
+    set +e
+    # shellcheck disable=SC2086
+    VORELIS_CONFIG="$conf" env -u TERM "$VORELIS_BIN/vorelis" -d "$DB" $words </dev/null >/dev/null 2>"$DIR/err"
+    got=$?
+    set -e
+    [ "$got" = 1 ] || fail "settings $conf, '$words': status $got"
+    grep -qxF "$conf: cannot read the settings file: not a regular file" "$DIR/err" ||
+      fail "settings $conf, '$words': $(cat "$DIR/err")"
+  done
+done
+
 if [ "$FAILURES" -ne 0 ]; then
   echo "$FAILURES check(s) failed" >&2
   exit 1

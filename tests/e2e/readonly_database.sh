@@ -47,6 +47,17 @@ status=0
 as_user "$VORELIS" -d "$DB" name chlor >/dev/null || status=$?
 e2e_expect "name query: status" 0 "$status"
 
+# A settings file the user may not read is reported before anything starts.
+cp "$E2E_DIR/vorelis.conf" "$E2E_DIR/private.conf"
+chmod 600 "$E2E_DIR/private.conf"
+[ -n "$AS" ] || chmod 000 "$E2E_DIR/private.conf"  # the owner itself may not read it
+status=0
+$AS env VORELIS_CONFIG="$E2E_DIR/private.conf" HOME=/nonexistent "$VORELIS" -d "$DB" cas 64-17-5 \
+  >/dev/null 2>"$E2E_DIR/private.err" || status=$?
+e2e_expect "unreadable settings: status" 1 "$status"
+e2e_expect "unreadable settings: reported" \
+  "$E2E_DIR/private.conf: cannot read the settings file: Permission denied" "$(cat "$E2E_DIR/private.err")"
+
 # The screen: a CAS search to its master data, then F7.
 e2e_start tmux-256color "$AS env VORELIS_CONFIG='$E2E_DIR/vorelis.conf' HOME=/nonexistent '$VORELIS' -d '$DB'"
 e2e_wait_for "F7    E N D E"
