@@ -124,8 +124,17 @@ std::vector<std::string> UpdateFormLines() {
   return lines;
 }
 
-void PrintLines(const std::vector<std::string>& lines, const char* operation) {
-  int code = platform::PrinterBegin();
+std::string JobTitle(std::string_view what) {
+  std::string cas = screen::TrimLeft(CasNr(data.CurrentSubstance));
+  std::string title = "VORELIS";
+  for (std::string_view part : {what, std::string_view(cas)})
+    if (!part.empty()) title.append(" ").append(part);
+  return title;
+}
+
+void PrintLines(const std::vector<std::string>& lines, const char* operation,
+                std::string_view title) {
+  int code = platform::PrinterBegin(title);
   for (std::size_t i = 0; code == 0 && i < lines.size(); ++i) {
     // The form feed is the printout's own; every other line holds data.
     code = lines[i] == kFormFeed ? platform::PrinterWrite(lines[i])
@@ -135,15 +144,18 @@ void PrintLines(const std::vector<std::string>& lines, const char* operation) {
   int endCode = platform::PrinterEnd();
   if (code == 0) code = endCode;
   if (code != 0) {
-    runtime::RaiseError(static_cast<uint16_t>(code),
-                        std::string("Fehler beim Schreiben auf LPT1 [") + operation + "]");
+    // A spooler that refused the job says why, in its own words.
+    const std::string& refusal = platform::PrinterRefusal();
+    runtime::RaiseError(static_cast<uint16_t>(code), std::string("Fehler beim Schreiben auf LPT1") +
+                                                         (refusal.empty() ? "" : ": " + refusal) +
+                                                         " [" + operation + "]");
   }
 }
 
 void PrintSheet() {
   if (!AskPrinterReady()) return;
   screen::ClearEol(1, 24);
-  PrintLines(SheetLines(), "PrintSheet");
+  PrintLines(SheetLines(), "PrintSheet", JobTitle(""));
 }
 
 }  // namespace app

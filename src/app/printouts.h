@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -14,9 +15,13 @@ bool AskPrinterReady();
 // of the update form, each without its line end; the last is the form feed.
 std::vector<std::string> SheetLines();
 std::vector<std::string> UpdateFormLines();
-// Prints lines, each ended with CR LF, as one job. A write failure ends the
-// program through the error halt with the printer's code.
-void PrintLines(const std::vector<std::string>& lines, const char* operation);
+// The name of a printout in the spooler's queue: "VORELIS", what it is, and
+// the current substance's CAS number ("VORELIS 64-17-5").
+std::string JobTitle(std::string_view what);
+// Prints lines, each ended with CR LF, as one job with that title. A write
+// failure ends the program through the error halt with the printer's code.
+void PrintLines(const std::vector<std::string>& lines, const char* operation,
+                std::string_view title);
 // The sheet of the current substance, after the printer question.
 void PrintSheet();
 

@@ -156,7 +156,7 @@ void UpdateForm() {
   if (!AskPrinterReady()) return;
   screen::ClearEol(1, 12);
   screen::SayAt(10, 12, "Formular wird ausgedruckt");
-  PrintLines(UpdateFormLines(), "UpdateForm");
+  PrintLines(UpdateFormLines(), "UpdateForm", JobTitle(cp437("Korrektur/Ergänzung")));
 }
 
 }  // namespace app

@@ -21,12 +21,28 @@ struct PrintJob {
   bool open = false;
   PrinterTarget target;
   int fd = -1;
+  std::string title;    // the spooler job's name, UTF-8
   std::string spooled;  // a spooler job is handed over whole at the end
   int error = 0;
 };
 PrintJob job;
+// What the spooler answered when it refused the last job, CP437.
+std::string spoolerRefusal;
 
 constexpr int kDeviceWriteFault = 160;
+
+// The environment of the spooler commands: the user's, in the C locale, for
+// the program reads their answers, which CUPS gives in the user's language.
+std::vector<std::string> SpoolerEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    if (v.starts_with("LC_ALL=") || v.starts_with("LANGUAGE=")) continue;
+    env.emplace_back(v);
+  }
+  env.emplace_back("LC_ALL=C");
+  return env;
+}
 
 // Runs argv without a shell, feeding `input` to its standard input; returns
 // the exit status, or -1 when it could not be started.
@@ -47,8 +63,12 @@ int RunWithInput(const std::vector<std::string>& args, const std::string& input,
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> envStrings = SpoolerEnvironment();
+  std::vector<char*> env;
+  for (std::string& e : envStrings) env.push_back(e.data());
+  env.push_back(nullptr);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -77,8 +97,12 @@ int RunWithInput(const std::vector<std::string>& args, const std::string& input,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> SpoolerCommand(const PrinterTarget& t) {
+std::vector<std::string> SpoolerCommand(const PrinterTarget& t, const std::string& title) {
   std::vector<std::string> args = {"lp", "-s"};
+  if (!title.empty()) {
+    args.push_back("-t");
+    args.push_back(title);
+  }
   if (!t.queue.empty()) {
     args.push_back("-d");
     args.push_back(t.queue);
@@ -151,18 +175,23 @@ bool PrinterReady() {
     case PrinterKind::Spooler: {
       std::string queue = t.queue.empty() ? DefaultQueue() : t.queue;
       if (queue.empty()) return false;
+      // Ready: the queue accepts jobs (cupsaccept) and prints them
+      // (cupsenable); a disabled queue would hold the job unseen.
       std::string out;
-      if (RunWithInput({"lpstat", "-a", queue}, "", &out) != 0) return false;
-      return out.find("not accepting") == std::string::npos &&
-             out.find("accepting") != std::string::npos;
+      if (RunWithInput({"lpstat", "-a", queue, "-p", queue}, "", &out) != 0) return false;
+      return out.find(queue + " accepting requests") != std::string::npos &&
+             out.find("printer " + queue + " ") != std::string::npos &&
+             out.find(" disabled since") == std::string::npos;
     }
   }
   return false;
 }
 
-int PrinterBegin() {
+int PrinterBegin(std::string_view title) {
   job = PrintJob{};
   job.target = CurrentPrinter();
+  job.title = Utf8FromCp437(title);
+  spoolerRefusal.clear();
   if (job.target.kind != PrinterKind::Spooler) {
     int flags = O_WRONLY | O_CLOEXEC;
     if (job.target.kind == PrinterKind::File) flags |= O_APPEND | O_CREAT;
@@ -202,8 +231,15 @@ int PrinterEnd() {
   job.open = false;
   int code = 0;
   if (job.target.kind == PrinterKind::Spooler) {
-    if (RunWithInput(SpoolerCommand(job.target), job.spooled, nullptr) != 0) {
+    std::string answer;
+    if (RunWithInput(SpoolerCommand(job.target, job.title), job.spooled, &answer) != 0) {
       code = kDeviceWriteFault;
+      // Its first line, without control codes, in the program's code page.
+      answer = answer.substr(0, answer.find('\n'));
+      for (char& c : answer)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+      answer.erase(answer.find_last_not_of(' ') + 1);
+      spoolerRefusal = Cp437FromUtf8(answer);
     }
   } else if (close(job.fd) != 0) {
     code = kDeviceWriteFault;
@@ -211,6 +247,10 @@ int PrinterEnd() {
   job.fd = -1;
   job.spooled.clear();
   return code;
+}
+
+const std::string& PrinterRefusal() {
+  return spoolerRefusal;
 }
 
 }  // namespace platform

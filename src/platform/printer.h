@@ -28,7 +28,8 @@ bool PrinterReady();
 
 // One printout: Begin, any number of Write and WriteText calls with CP437
 // text, End. Each returns 0 or a DOS error code (160 for a device write fault).
-int PrinterBegin();
+// The title names a spooler job in the queue (CP437; empty: none).
+int PrinterBegin(std::string_view title = {});
 // The printout's own bytes, line ends and form feeds among them.
 int PrinterWrite(std::string_view cp437text);
 // Text from the data or the settings: its codes 00h-1Fh are no printer
@@ -36,5 +37,8 @@ int PrinterWrite(std::string_view cp437text);
 // code page 437, so that data cannot switch the printer's modes.
 int PrinterWriteText(std::string_view cp437text);
 int PrinterEnd();
+// What the spooler answered when it refused the last job ("lp: Not allowed
+// to print."), in CP437; empty when it took it or did not answer.
+const std::string& PrinterRefusal();
 
 }  // namespace platform

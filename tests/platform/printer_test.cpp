@@ -49,10 +49,12 @@ class Printer : public ::testing::Test {
   void FakeSpooler(bool accepting) {
     WriteScript(dir / "lp", "cat >> \"" + (dir / "spooled").string() + "\"\necho \"$@\" >> \"" +
                                 (dir / "args").string() + "\"\n");
+    // lpstat -d, or lpstat -a QUEUE -p QUEUE.
     WriteScript(dir / "lpstat",
                 std::string("case \"$1\" in -d) echo 'system default destination: office';;\n") +
                     "-a) echo \"$2 " + (accepting ? "accepting" : "not accepting") +
-                    " requests since today\";;\nesac\n");
+                    " requests since today\"\n    echo \"printer $2 is idle.  enabled since "
+                    "today\";;\nesac\n");
     setenv("PATH", (dir.string() + ":" + savedPath).c_str(), 1);
   }
 };
@@ -180,6 +182,12 @@ TEST_F(Printer, SpoolerGetsOneJobWithoutAShell) {
   EXPECT_EQ(platform::PrinterEnd(), 0);
   EXPECT_EQ(ReadAll(dir / "spooled"), "Äther\r\n\x0C\r\n");
   EXPECT_EQ(ReadAll(dir / "args"), "-s -d office\n");
+
+  // The title names the job in the queue, in UTF-8.
+  ASSERT_EQ(platform::PrinterBegin(cp437("VORELIS Korrektur/Ergänzung 64-17-5")), 0);
+  EXPECT_EQ(platform::PrinterEnd(), 0);
+  EXPECT_EQ(ReadAll(dir / "args"),
+            "-s -d office\n-s -t VORELIS Korrektur/Ergänzung 64-17-5 -d office\n");
 
   // A queue name is handed to lp as one argument, never to a shell.
   platform::settings.printer = "lp -d office; touch " + (dir / "injected").string();
