@@ -40,6 +40,24 @@ std::string Utf8GlyphsFromCp437(std::string_view text) {
   return out;
 }
 
+std::string FileNamesInCp437(std::string_view message) {
+  std::string out;
+  out.reserve(message.size());
+  std::size_t i = 0;
+  while (i < message.size()) {
+    std::size_t end = message.find(' ', i);
+    if (end == std::string_view::npos) end = message.size();
+    std::string_view word = message.substr(i, end - i);
+    bool ok = false, valid = false;
+    std::string converted;
+    if (word.find('/') != std::string_view::npos) converted = Cp437FromUtf8(word, &ok, &valid);
+    out.append(ok ? std::string_view(converted) : word);
+    if (end < message.size()) out += ' ';
+    i = end + 1;
+  }
+  return out;
+}
+
 std::string Cp437FromUtf8(std::string_view utf8, bool* ok, bool* valid) {
   std::string out;
   if (ok) *ok = true;

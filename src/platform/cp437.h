@@ -154,6 +154,11 @@ std::string Utf8GlyphsFromCp437(std::string_view cp437text);
 // so are bytes that are not valid UTF-8, which make valid false as well.
 std::string Cp437FromUtf8(std::string_view utf8, bool* ok = nullptr, bool* valid = nullptr);
 void AppendUtf8(std::string& out, char32_t cp);
+// A message with file names in it, which come from the system in UTF-8: each
+// word that holds a "/" and is UTF-8 with a CP437 form for every character
+// is written in CP437 ("labor/müller/CHST.DBF" shows its ü); the rest of the
+// message stays as it is.
+std::string FileNamesInCp437(std::string_view message);
 
 }  // namespace platform
 

@@ -1,8 +1,8 @@
 // The real terminal: ncursesw shows the 80 x 25 cells of VideoMemory at the
 // top-left of the terminal and reads the keyboard. The terminal runs raw,
 // without flow control, so ^S, ^Q and ^C reach the program; it is restored at
-// the end, on SIGTERM, SIGHUP and SIGINT, and before a fatal signal ends the
-// process.
+// the end, on SIGTERM, SIGHUP, SIGINT and SIGQUIT, and before a fatal signal
+// ends the process.
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -130,8 +130,9 @@ void OnSanitizerDeath() {
 }
 #endif
 
-const int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
-const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// SIGQUIT asks for an end like SIGTERM: the exit chain removes the build's files.
+const int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 const int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGSEGV,
                                SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];

@@ -96,6 +96,18 @@ TEST_F(OpenTest, AbsoluteNameKeepsItsDirectory) {
   EXPECT_EQ(dbf::DbfName(), Full("CHST.DBF"));
 }
 
+// A directory name in UTF-8, as the system gives it, shows in the error text
+// in code page 437 like the rest of the text.
+TEST_F(OpenTest, FileNameInTheErrorTextIsInTheProgramsCodePage) {
+  std::filesystem::create_directories(Full("labor/müller"));
+  dbf_fixture::WriteBytes(Full("labor/müller/CHST.DBF"), "no dBASE file");
+  uint8_t buffer[kSize];
+  dbf::USE("labor/müller/chst", buffer, kSize);
+  EXPECT_EQ(Code(), 210);
+  EXPECT_EQ(Text(), platform::FileNamesInCp437(Full("labor")) + cp437("/müller/CHST.DBF") +
+                        " ist keine dBASE Datei.");
+}
+
 TEST_F(OpenTest, SameFileInSecondAreaWhateverCaseAndBlanks) {
   Write("chst.dbf", kFields, kRows);
   uint8_t buffer[kSize];

@@ -35,7 +35,7 @@ mkdir "$E2E_DIR/demo"
 "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR/demo" \
   "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
 shell_start
-for entry in "TERM 143" "HUP 129" "SEGV 139"; do
+for entry in "TERM 143" "HUP 129" "QUIT 131" "SEGV 139"; do
   read -r signal status <<<"$entry"
   program_start "$E2E_DIR/demo"
   e2e_wait_for "F7    E N D E"
@@ -63,8 +63,8 @@ data="CHST.DBF CHTR.DBF VORELIS.LCK"
 
 # signal, exit status, record, index being built. Record 50,000 lies in the
 # build of CHST.IND (60,000 records); 200,000 only in that of CHTR.IND.
-for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "KILL 137 50000 CHST.IND" \
-  "KILL 137 200000 CHTR.IND"; do
+for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "QUIT 131 200000 CHTR.IND" \
+  "KILL 137 50000 CHST.IND" "KILL 137 200000 CHTR.IND"; do
   read -r signal status record index <<<"$entry"
   name="$signal during $index"
   rm -f "$big"/*.IND "$PAUSE"

@@ -129,4 +129,26 @@ TEST(Cp437, ConversionTellsBadBytesFromMissingCharacters) {
   }
 }
 
+TEST(Cp437, FileNamesInMessagesComeFromUtf8WhereTheyCan) {
+  struct Case {
+    std::string message, shown;
+  };
+  const Case cases[] = {
+      {"Datei:  /labor/m\xC3\xBCller/CHST.DBF  [GetDbfRecord]",
+       "Datei:  /labor/m\x81ller/CHST.DBF  [GetDbfRecord]"},
+      // The program's own words stay, a "/" among them or not.
+      {cp437("Fehler beim Öffnen von /a/\xC3\x84ther.DBF [OpenDbf]"),
+       cp437("Fehler beim Öffnen von /a/Äther.DBF [OpenDbf]")},
+      {cp437("Korrektur/Ergänzung /x/y"), cp437("Korrektur/Ergänzung /x/y")},
+      // No CP437 form, or not UTF-8: the bytes as they are.
+      {"/daten/\xE6\x97\xA5/CHST.DBF fehlt", "/daten/\xE6\x97\xA5/CHST.DBF fehlt"},
+      {"/daten/m\xFCller/CHST.DBF", "/daten/m\xFCller/CHST.DBF"},
+      // Blanks and words without a "/" as they were.
+      {"  m\xC3\xBCller  a/\xC3\xBC ", "  m\xC3\xBCller  a/\x81 "},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::FileNamesInCp437(c.message), c.shown) << c.message;
+}
+
 }  // namespace
