@@ -1,6 +1,9 @@
-// Building an index: every record's key into a paged sort (pages that do not
-// fit in memory go to a temporary file), an iterative quicksort, and the
-// balanced tree written in one pass.
+// Building an index: every record's key into the sort (all entries in one
+// block when memory holds them, else pages, those that do not fit in memory
+// going to a temporary file), an iterative quicksort, and the balanced tree
+// written in one pass. With the entries in one block, helper threads take the
+// keys, sort them and write the tree while the main thread shows the progress
+// of each step in the order of the single-threaded build.
 #include <fcntl.h>
 #include <sys/mman.h>
 
