@@ -142,6 +142,10 @@ def main():
             peak = max(peak, p)
     finally:
         subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        # The server's socket file, should it outlast the server.
+        sockets = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+        if os.path.exists(os.path.join(sockets, socket)):
+            os.remove(os.path.join(sockets, socket))
         for name in ("chtr-keys.txt.sorted", "chst-keys.txt.sorted", "first-start-cpu.txt"):
             if os.path.exists(os.path.join(db_dir, name)):
                 os.remove(os.path.join(db_dir, name))
