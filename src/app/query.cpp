@@ -206,9 +206,20 @@ std::string Text(const std::vector<QuerySubstance>& found) {
   return out;
 }
 
-// A message of the program's own (CP437) on standard error.
+// A message on standard error (UTF-8, with the arguments as typed): control
+// bytes written as \xNN, so that an argument cannot reach the terminal raw.
 void Complain(std::string_view text) {
-  std::fprintf(stderr, "vorelis: %s\n", Shown(text).c_str());
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += escape;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  std::fprintf(stderr, "vorelis: %s\n", out.c_str());
 }
 
 // Without a screen, a halt of the toolkit writes its code, message and text
@@ -255,8 +266,12 @@ struct Prepared {
   std::string cas;
   std::string fragments[3];
   std::string formula;
-  std::string problem;  // CP437
+  std::string problem;  // UTF-8
 };
+
+std::string Quoted(const std::string& argument) {
+  return "'" + argument + "'";
+}
 
 Prepared Prepare(const CommandLine& line) {
   Prepared p;
@@ -264,9 +279,9 @@ Prepared Prepare(const CommandLine& line) {
     case Command::kCas: {
       std::optional<std::string> cas = CasFromArgument(line.arguments[0]);
       if (!cas) {
-        p.problem = "'" + line.arguments[0] + "' is not a CAS number (like 64-17-5)";
+        p.problem = Quoted(line.arguments[0]) + " is not a CAS number (like 64-17-5)";
       } else if (!CasCheckDigit(*cas)) {
-        p.problem = cp437("CAS - Nummer ist fehlerhaft");
+        p.problem = platform::Utf8FromCp437(cp437("CAS - Nummer ist fehlerhaft"));
       } else {
         p.cas = *cas;
       }
@@ -277,21 +292,21 @@ Prepared Prepare(const CommandLine& line) {
         bool ok = true, valid = true;
         std::string typed = platform::Cp437FromUtf8(line.arguments[i], &ok, &valid);
         if (!valid || !ok) {
-          p.problem =
-              "fragment '" + line.arguments[i] + "' has characters without a code-page-437 form";
+          p.problem = "fragment " + Quoted(line.arguments[i]) +
+                      " has characters without a code-page-437 form";
         } else if (typed.size() > kFragmentWidth) {
-          p.problem = "fragment '" + line.arguments[i] + "' is longer than 20 characters";
+          p.problem = "fragment " + Quoted(line.arguments[i]) + " is longer than 20 characters";
         }
         if (!p.problem.empty()) break;
         p.fragments[i] = NormaliseFragment(typed + std::string(kFragmentWidth - typed.size(), ' '));
       }
       if (p.problem.empty() && p.fragments[0].empty())
-        p.problem = cp437("Kein erstes Suchkriterium eingegeben");
+        p.problem = platform::Utf8FromCp437(cp437("Kein erstes Suchkriterium eingegeben"));
       break;
     case Command::kFormula: {
       std::optional<std::string> formula = StoredFormula(line.arguments[0]);
       if (!formula) {
-        p.problem = "'" + line.arguments[0] + "' is not a molecular formula (like C2H6O)";
+        p.problem = Quoted(line.arguments[0]) + " is not a molecular formula (like C2H6O)";
       } else {
         p.formula = *formula;
       }

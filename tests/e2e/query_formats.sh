@@ -187,6 +187,9 @@ status_case 0 "" cas 64-17-5
 status_case 1 "" cas 7440-44-0
 status_case 2 "CAS - Nummer ist fehlerhaft" cas 64-17-4
 status_case 2 "is not a CAS number" cas 64175
+status_case 2 "'ä-17-5' is not a CAS number" cas ä-17-5
+status_case 2 "fragment '€' has characters without a code-page-437 form" name €
+status_case 2 "'\x1B[2J' is not a molecular formula" formula $'\e[2J'
 status_case 1 "" formula Xe
 status_case 2 "is not a molecular formula" formula c2h6o
 status_case 1 "" name zzzzqqq
