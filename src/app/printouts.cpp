@@ -5,6 +5,7 @@
 #include "app/results.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/video.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
 #include "screen/text.h"
@@ -134,6 +135,7 @@ std::string JobTitle(std::string_view what) {
 
 void PrintLines(const std::vector<std::string>& lines, const char* operation,
                 std::string_view title) {
+  platform::PresentScreenNow();  // the screen shows while the printout goes out
   int code = platform::PrinterBegin(title);
   for (std::size_t i = 0; code == 0 && i < lines.size(); ++i) {
     // The form feed is the printout's own; every other line holds data.

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 
 namespace app {
@@ -106,6 +107,7 @@ void CollectNames(const std::string& cas, NameList& names) {
 }
 
 void LoadResults(int n) {
+  platform::PresentScreenNow();  // the count found and the notice show while the records load
   if (!data.Results) data.Results = std::make_unique<ResultList>();
   for (int i = 0; i < n; ++i) {
     ResultEntry& entry = (*data.Results)[i];
