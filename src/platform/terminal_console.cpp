@@ -21,9 +21,14 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 #include "platform/terminal_keys.h"
 #include "platform/video.h"
+
+// Last: its capability macros (bell, lines, columns, ...) would rename the
+// program's own names.
+#include <term.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -48,11 +53,17 @@ struct TerminalState {
   // What the terminal shows now: the cells, the cursor and its visibility.
   uint8_t shown[kVideoBytes] = {};
   bool shownValid = false;
-  int shownColumn = -1, shownRow = -1, shownVisible = -1;
+  // shownCursor: 0 hidden, 1 the normal cursor, 2 the insert cursor; -1 unknown.
+  int shownColumn = -1, shownRow = -1, shownCursor = -1;
   bool tooSmall = false;
   bool framePending = false;  // a presentation was deferred by the frame limit
   int64_t lastFrameMs = -kFrameMs;
   int quietReads = 0;  // waits that returned at once without input
+  int idleLooks = 0;   // KeyPressed calls in a row that found no key
+  // The terminal's cursor-style capability (Ss: DECSCUSR), if it has one;
+  // without it the insert cursor is ncurses' very visible cursor (cvvis).
+  const char* cursorStyle = nullptr;
+  bool cursorStyled = false;  // a style was sent: the terminal's own is put back at the end
   bool haltRequested = false;
   bool canHideCursor = true;
   // Read by the signal handlers, which may only use async-signal-safe calls.
@@ -82,7 +93,7 @@ void AppendCapability(const char* name) {
 
 void BuildRestoreSequence() {
   term.restoreLength = 0;
-  for (const char* name : {"sgr0", "cnorm", "rmkx"}) AppendCapability(name);
+  for (const char* name : {"sgr0", "cnorm", "Se", "rmkx"}) AppendCapability(name);
   term.keepScreenLength = term.restoreLength;
   AppendCapability("rmcup");
 }
@@ -253,12 +264,38 @@ void ShowSizeNotice() {
                        std::to_string(COLS) + " x " + std::to_string(LINES) + ").";
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), -1);
   curs_set(0);
-  term.shownVisible = 0;
+  term.shownCursor = 0;
   wrefresh(stdscr);
+  term.lastFrameMs = MonotonicMs();
+}
+
+// Bytes for the terminal past ncurses' own output buffer (which keeps what
+// it does not send itself until the end).
+void WriteToTerminal(const char* bytes) {
+  if (!bytes) return;
+  for (std::size_t length = std::strlen(bytes); length > 0;) {
+    ssize_t n = write(term.ttyFd, bytes, length);
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Shows the normal or the insert cursor (PC shapes: a line at the bottom of
+// the cell, or a block from its upper half down).
+void ShowCursorShape(int cursor) {
+  if (!term.cursorStyle) {
+    curs_set(cursor);
+    return;
+  }
+  curs_set(cursor == 0 ? 0 : 1);
+  if (cursor == 0) return;
+  // DECSCUSR: 1 a blinking block, 3 a blinking underline.
+  WriteToTerminal(tiparm(term.cursorStyle, cursor == 2 ? 1 : 3));
+  term.cursorStyled = true;
 }
 
 void DrawFrame() {
-  term.lastFrameMs = MonotonicMs();
   term.framePending = false;
   if (LINES < kScreenRows || COLS < kColumns) {
     // The notice stays until the terminal is large enough; then all is repainted.
@@ -291,23 +328,29 @@ void DrawFrame() {
   int row = video.cursorRow < 0              ? 0
             : video.cursorRow >= kScreenRows ? kScreenRows - 1
                                              : video.cursorRow;
-  // Bit 5 of the start line switches the cursor off, as on the video adapter.
-  int visible = (video.cursorShape & 0x2000) ? 0 : 1;
+  // Bit 5 of the start line switches the cursor off, as on the video adapter;
+  // a cursor that starts at least two lines above its end line is the
+  // insert mode's block.
+  int startLine = (video.cursorShape >> 8) & 0x1F, endLine = video.cursorShape & 0x1F;
+  int cursor = (video.cursorShape & 0x2000) ? 0 : startLine + 2 <= endLine ? 2 : 1;
+  int visible = cursor != 0;
   if (!visible && !term.canHideCursor) {
     // A terminal that cannot hide its cursor gets it out of the way.
     column = kColumns - 1;
     row = kScreenRows - 1;
   }
   if (!changed && column == term.shownColumn && row == term.shownRow &&
-      visible == term.shownVisible) {
+      cursor == term.shownCursor) {
     return;
   }
-  if (visible != term.shownVisible) curs_set(visible);
+  if (cursor != term.shownCursor) ShowCursorShape(cursor);
   wmove(stdscr, row, column);
   wrefresh(stdscr);
+  // Only a frame that has reached the terminal counts for the frame limit.
+  term.lastFrameMs = MonotonicMs();
   term.shownColumn = column;
   term.shownRow = row;
-  term.shownVisible = visible;
+  term.shownCursor = cursor;
 }
 
 void Repaint() {
@@ -351,6 +394,29 @@ void PrintKeptLines() {
   std::fflush(stdout);
 }
 
+// A string capability of the terminal, or nullptr.
+const char* Capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
+// A full-screen program needs cursor addressing: a terminal type without it
+// (dumb) would show nothing while the program acts on keys. A type that
+// terminfo does not know is left to newterm, which reports it.
+bool CanAddressCursor() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return true;
+  bool addressing = Capability("cup") != nullptr;
+  del_curterm(cur_term);
+  return addressing;
+}
+
+[[noreturn]] void UnknownTerminal() {
+  const char* name = std::getenv("TERM");
+  std::fprintf(stderr, "vorelis: unbekannter Terminaltyp \"%s\".\n", name ? name : "");
+  std::exit(1);
+}
+
 // --- The backend's procedures.
 void TerminalStart() {
   if (term.started) return;
@@ -361,18 +427,16 @@ void TerminalStart() {
   SelectUtf8Characters();
   term.ttyFd = STDOUT_FILENO;
   tcgetattr(term.ttyFd, &term.original);
+  if (!CanAddressCursor()) UnknownTerminal();
   term.screen = newterm(nullptr, stdout, stdin);
-  if (term.screen == nullptr) {
-    const char* name = std::getenv("TERM");
-    std::fprintf(stderr, "vorelis: unbekannter Terminaltyp \"%s\".\n", name ? name : "");
-    std::exit(1);
-  }
+  if (term.screen == nullptr) UnknownTerminal();
   set_term(term.screen);
   SetUpTerminalKeys();
   NoFlowControl();
   SetUpColours();
-  const char* hide = tigetstr("civis");
-  term.canHideCursor = hide != nullptr && hide != reinterpret_cast<char*>(-1);
+  term.canHideCursor = Capability("civis") != nullptr;
+  term.cursorStyle = Capability("Ss");
+  term.cursorStyled = false;
   BuildRestoreSequence();
   pendingSignal = 0;
   term.haltRequested = false;
@@ -381,7 +445,8 @@ void TerminalStart() {
   term.started = true;
   term.shownValid = false;
   term.tooSmall = false;
-  term.shownColumn = term.shownRow = term.shownVisible = -1;
+  term.shownColumn = term.shownRow = term.shownCursor = -1;
+  term.idleLooks = 0;
   term.framePending = false;
   term.lastFrameMs = MonotonicMs() - kFrameMs;
 }
@@ -393,6 +458,9 @@ void TerminalStop() {
   DrawFrame();
   term.started = false;
   RemoveSignalHandlers();
+  if (term.cursorStyled) {
+    if (const char* reset = Capability("Se")) WriteToTerminal(reset);
+  }
   endwin();
   tcsetattr(term.ttyFd, TCSANOW, &term.original);
   delscreen(term.screen);
@@ -425,12 +493,20 @@ void TerminalPollKeys(int timeoutMs) {
   if (timeoutMs < 0 || timeoutMs > kLongestWaitMs) timeoutMs = kLongestWaitMs;
   int64_t before = MonotonicMs();
   bool hadKeys = !KeyQueueEmpty();
+  std::size_t queued = state.keys.size();
   TerminalInput input = ReadTerminalKeys(timeoutMs);
   if (input.resized) Repaint();
+  // While the notice of a too small terminal hides the screen, a key would
+  // act blind: it is dropped, with the bell.
+  if (term.tooSmall && state.keys.size() > queued) {
+    state.keys.resize(queued);
+    beep();
+  }
   if (term.framePending && MonotonicMs() - term.lastFrameMs >= kFrameMs) DrawFrame();
-  // The answer to a key is mostly a screen drawn afresh at once: it starts a
-  // frame time, so that it shows complete, without the cleared screen before.
-  if (!hadKeys && !KeyQueueEmpty()) term.lastFrameMs = MonotonicMs();
+  // The answer to a key is mostly a screen drawn afresh: the direct writers
+  // give it a frame time before they show a part of it. The answer itself
+  // goes out as soon as the program looks at the keyboard again.
+  if (!hadKeys && !KeyQueueEmpty()) video.lastPresentMs = MonotonicMs();
   HaltOnPendingSignal();
   // A terminal that has gone away answers every wait at once with nothing;
   // the program would spin, so it ends as on a hang-up.
@@ -444,18 +520,38 @@ void TerminalPollKeys(int timeoutMs) {
   }
 }
 
+// The time (ms) at which the clock's tick count next changes (18.2 a second).
+int64_t NextTickMs() {
+  int64_t tick = MonotonicMs() * 182 / 10000;
+  return ((tick + 1) * 10000 + 181) / 182;
+}
+
 bool TerminalKeyPressed() {
   if (KeyQueueEmpty()) TerminalPollKeys(0);
-  if (!KeyQueueEmpty()) return true;
-  // Nothing waiting: present what the user should see and nap briefly.
+  if (!KeyQueueEmpty()) {
+    term.idleLooks = 0;
+    return true;
+  }
   PresentScreen();
-  TerminalPollKeys(1);
+  // The first look that finds nothing answers at once, so that a loop that
+  // throws away keys typed ahead ends without delay. A caller that goes on
+  // looking waits for a key: nothing it can show changes before the clock's
+  // next tick, so it waits in poll until a key comes or that tick.
+  if (term.idleLooks++ > 0) {
+    // A frame held back by the frame limit goes out during the wait.
+    int64_t tick = NextTickMs();
+    for (int64_t left = tick - MonotonicMs(); left > 0 && KeyQueueEmpty();
+         left = tick - MonotonicMs()) {
+      TerminalPollKeys(static_cast<int>(left));
+    }
+  }
   return !KeyQueueEmpty();
 }
 
 void TerminalWaitForKey() {
   PresentScreen();
   while (KeyQueueEmpty()) TerminalPollKeys(-1);
+  term.idleLooks = 0;
 }
 
 int64_t TerminalNow() {

@@ -9,6 +9,8 @@
 //   terminal-probe wait MARKFILE     wait for keys; the exit chain writes MARKFILE
 //   terminal-probe busy              compute without looking at keys or screen
 //   terminal-probe fault             a fatal signal while the screen is up
+//   terminal-probe answer MARKFILE   after a quiet time, answer a key and compute
+//   terminal-probe idle              a form's wait for a key, its looks counted
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
+#include "runtime/keys.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -113,6 +116,50 @@ void Ready(const std::string& what) {
   platform::Halt(0);
 }
 
+// After a quiet time (MARKFILE is written once it has passed), the answer
+// to a key is drawn and shown once; then the probe computes without looking
+// at keys or screen, so the answer reaches the terminal only if that one
+// presentation sent it.
+[[noreturn]] void AnswerThenCompute() {
+  Clear(0x07);
+  Ready("answer");
+  platform::DelayMs(100);
+  platform::FlushKeys();
+  WriteMark();
+  platform::ReadKeyByte();
+  Put(1, 3, "answered", 0x07);
+  platform::PresentScreen();
+  volatile unsigned long spin = 0;
+  for (;;) spin = spin + 1;
+}
+
+// A form's wait for a key (the key reader's idle procedure between looks):
+// row 3 shows how often the keyboard was looked at and how many clock ticks
+// have passed; x ends.
+struct IdleCount {
+  uint32_t startTick = 0;
+  long looks = 0;
+};
+IdleCount idleCount;
+void CountLook() {
+  ++idleCount.looks;
+  Put(1, 3, std::string(80, ' '), 0x07);
+  Put(1, 3,
+      "looks " + std::to_string(idleCount.looks) + " ticks " +
+          std::to_string(platform::Ticks() - idleCount.startTick) + " end",
+      0x07);
+}
+
+[[noreturn]] void CountIdleLooks() {
+  Clear(0x07);
+  Ready("idle");
+  runtime::keys.IdleProc = CountLook;
+  idleCount.startTick = platform::Ticks();
+  while (runtime::GetKey() != 'x') {
+  }
+  platform::Halt(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +182,11 @@ int main(int argc, char** argv) {
     Ready("wait");
     for (;;) platform::ReadKeyByte();
   }
+  if (mode == "answer" && argc > 2) {
+    markFile = argv[2];
+    AnswerThenCompute();
+  }
+  if (mode == "idle") CountIdleLooks();
   if (mode == "busy") {
     Ready("busy");
     volatile unsigned long spin = 0;
