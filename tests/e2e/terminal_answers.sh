@@ -15,7 +15,7 @@ ESC=$'\e'
 # terminal only if that presentation sent it at once.
 e2e_start tmux-256color "'$PROBE' answer '$E2E_DIR/quiet'"
 e2e_wait_for "probe answer ready"
-e2e_until test -e "$E2E_DIR/quiet"
+e2e_until test -e "$E2E_DIR/quiet" || { echo "FAIL: the probe never got quiet" >&2; exit 1; }
 t send-keys -t e2e a
 e2e_check "the answer to a key after a quiet time" "answered" 'e2e_row 3'
 t kill-server
@@ -86,11 +86,10 @@ e2e_check "too small: the program still runs" "" 'e2e_exit_status'
 mkdir -p "$E2E_DIR/bin"
 cat >"$E2E_DIR/bin/lpstat" <<'LPSTAT'
 #!/bin/sh
-case "$1" in
-  -a) echo "$2 accepting requests since today" ;;
-  -p) echo "printer $2 is idle.  enabled since today" ;;
-  -d) echo "system default destination: office" ;;
-esac
+# The answers of a healthy queue "office", whatever is asked.
+echo "system default destination: office"
+echo "office accepting requests since today"
+echo "printer office is idle.  enabled since today"
 LPSTAT
 cat >"$E2E_DIR/bin/lp" <<LP
 #!/bin/sh
@@ -113,7 +112,13 @@ e2e_wait_for "Molmasse   xxx,xx"
 t send-keys -t e2e PgDn
 e2e_wait_for "Bitte die noch NICHT eingegebenen Trivialnamen"
 t send-keys -t e2e Wasser PgDn
-e2e_until test -e "$E2E_DIR/spooled"
+wait_for_job() {
+  e2e_until test -e "$E2E_DIR/spooled" && return 0
+  echo "FAIL: the printout never reached lp" >&2
+  e2e_screen >&2
+  exit 1
+}
+wait_for_job
 e2e_check "slow spooler: the notice while lp runs" "1" \
   'e2e_screen | grep -cF "Formular wird ausgedruckt"'
 touch "$E2E_DIR/release"
