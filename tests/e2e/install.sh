@@ -38,6 +38,8 @@ chmod -R a-w "$P/share/vorelis"
 chmod -R a+rX "$DIR"
 if [ "$(id -u)" = 0 ]; then
   AS="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --inh-caps=-all"
+  $AS test -x "$(dirname "$DIR")" ||
+    { echo "nobody cannot reach $(dirname "$DIR"): set TMPDIR to a directory every user may enter" >&2; exit 1; }
 else
   AS=""
 fi

@@ -29,6 +29,8 @@ if [ "$(id -u)" = 0 ]; then
   AS="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --inh-caps=-all"
   $AS true || { echo "setpriv cannot drop to nobody" >&2; exit 1; }
   $AS test -w "$DB" && { echo "nobody may write $DB" >&2; exit 1; }
+  $AS test -x "$(dirname "$E2E_DIR")" ||
+    { echo "nobody cannot reach $(dirname "$E2E_DIR"): set TMPDIR to a directory every user may enter" >&2; exit 1; }
 else
   AS=""
 fi
