@@ -23,6 +23,8 @@ namespace app {
 namespace {
 
 const std::string kBlankCas(kCasLength, ' ');
+// How far ahead the formula scan asks for the records it will compare.
+constexpr int32_t kPrefetchRecords = 16;
 
 // Takes one more substance into the result; true when the limit is reached.
 bool Take(PassResult& result, std::string_view cas, int limit, const PassProgress& progress) {
@@ -303,7 +305,11 @@ PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& 
       limit, false, progress,
       [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
         const uint8_t* record = records.first + std::size_t(first) * records.length;
+        // One cache line per record is read: ask for those a few records ahead,
+        // so that several are on their way at once.
+        const std::size_t ahead = kPrefetchRecords * std::size_t(records.length);
         for (int32_t n = first; n < end; ++n, record += records.length) {
+          if (end - n > kPrefetchRecords) __builtin_prefetch(record + ahead + formulaAt);
           if (std::memcmp(record + formulaAt, formula.data(), formula.size()) == 0) {
             lowest.Add(record + casAt);
           }
