@@ -41,6 +41,7 @@ namespace {
 constexpr int kFrameMs = 20;         // at most about 50 frames a second
 constexpr int kLongestWaitMs = 250;  // a pending signal is seen at least this often
 constexpr int kSignalGraceSeconds = 2;
+constexpr int kTickMs = 55;  // a clock tick, 1/18.2 s
 
 enum class ColourMode { Sixteen, EightWithBold, Monochrome };
 
@@ -60,6 +61,7 @@ struct TerminalState {
   int64_t lastFrameMs = -kFrameMs;
   int quietReads = 0;  // waits that returned at once without input
   int idleLooks = 0;   // KeyPressed calls in a row that found no key
+  int64_t lastIdleLookMs = 0;
   // The terminal's cursor-style capability (Ss: DECSCUSR), if it has one;
   // without it the insert cursor is ncurses' very visible cursor (cvvis).
   const char* cursorStyle = nullptr;
@@ -535,9 +537,13 @@ bool TerminalKeyPressed() {
   PresentScreen();
   // The first look that finds nothing answers at once, so that a loop that
   // throws away keys typed ahead ends without delay. A caller that goes on
-  // looking waits for a key: nothing it can show changes before the clock's
-  // next tick, so it waits in poll until a key comes or that tick.
-  if (term.idleLooks++ > 0) {
+  // looking (again within two ticks) waits for a key: nothing it can show
+  // changes before the clock's next tick, so it waits in poll until a key
+  // comes or that tick.
+  int64_t now = MonotonicMs();
+  bool looking = term.idleLooks > 0 && now - term.lastIdleLookMs <= 2 * kTickMs;
+  term.idleLooks = looking ? term.idleLooks + 1 : 1;
+  if (looking) {
     // A frame held back by the frame limit goes out during the wait.
     int64_t tick = NextTickMs();
     for (int64_t left = tick - MonotonicMs(); left > 0 && KeyQueueEmpty();
@@ -545,6 +551,7 @@ bool TerminalKeyPressed() {
       TerminalPollKeys(static_cast<int>(left));
     }
   }
+  term.lastIdleLookMs = MonotonicMs();
   return !KeyQueueEmpty();
 }
 
