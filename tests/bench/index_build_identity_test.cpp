@@ -31,6 +31,7 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "support/layers.h"
+#include "support/reference_quicksort.h"
 
 namespace {
 
@@ -52,39 +53,8 @@ struct Sorted {
   string sort;  // key and the low 16 bits of the record number, high byte first
 };
 
-// Returns the number of partition steps.
-int64_t ReferenceQuicksort(std::vector<Sorted>& e) {
-  int64_t steps = 0;
-  auto less = [](const Sorted& a, const Sorted& b) {
-    return std::memcmp(a.sort.data(), b.sort.data(), a.sort.size()) < 0;
-  };
-  std::vector<std::pair<int64_t, int64_t>> stack{{0, int64_t(e.size()) - 1}};
-  while (!stack.empty()) {
-    auto [lo, hi] = stack.back();
-    stack.pop_back();
-    while (lo < hi) {
-      int64_t i = lo, j = hi;
-      const Sorted pivot = e[std::size_t((lo + hi) / 2)];
-      ++steps;
-      do {
-        while (less(e[std::size_t(i)], pivot)) ++i;
-        while (less(pivot, e[std::size_t(j)])) --j;
-        if (i <= j) {
-          if (i != j) std::swap(e[std::size_t(i)], e[std::size_t(j)]);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
-      if (j - lo < hi - i) {
-        if (i < hi) stack.push_back({i, hi});
-        hi = j;
-      } else {
-        if (lo < j) stack.push_back({lo, j});
-        lo = i;
-      }
-    }
-  }
-  return steps;
+bool SortsBefore(const Sorted& a, const Sorted& b) {
+  return std::memcmp(a.sort.data(), b.sort.data(), a.sort.size()) < 0;
 }
 
 struct Tree {
@@ -134,7 +104,7 @@ string ReferenceIndex(const std::vector<string>& keys, int64_t& steps,
     sort += char(r & 0xFF);
     e.push_back(Sorted{r, keys[std::size_t(r - 1)], sort});
   }
-  steps = ReferenceQuicksort(e);
+  steps = test_support::ReferenceQuicksort(e, SortsBefore);
   string file(std::size_t(N + 1) * std::size_t(K + 21), '\0');
   Tree tree{e, K, file, 1, {}};
   tree.Write(1, N, 1, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "index/internal.h"
+#include "support/reference_quicksort.h"
 
 namespace {
 
@@ -30,39 +31,6 @@ string MakeEntry(int32_t record, const string& key) {
 
 bool Less(const string& a, const string& b) {
   return std::memcmp(a.data() + 5, b.data() + 5, a.size() - 5) < 0;
-}
-
-// The quicksort as the paged build runs it, over a vector; returns the
-// number of partition steps.
-int64_t ReferenceSort(std::vector<string>& e) {
-  std::vector<std::pair<int64_t, int64_t>> stack{{0, int64_t(e.size()) - 1}};
-  int64_t steps = 0;
-  while (!stack.empty()) {
-    auto [lo, hi] = stack.back();
-    stack.pop_back();
-    while (lo < hi) {
-      int64_t i = lo, j = hi;
-      const string pivot = e[std::size_t((lo + hi) / 2)];
-      ++steps;
-      do {
-        while (Less(e[std::size_t(i)], pivot)) ++i;
-        while (Less(pivot, e[std::size_t(j)])) --j;
-        if (i <= j) {
-          if (i != j) std::swap(e[std::size_t(i)], e[std::size_t(j)]);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
-      if (j - lo < hi - i) {
-        if (i < hi) stack.push_back({i, hi});
-        hi = j;
-      } else {
-        if (lo < j) stack.push_back({lo, j});
-        lo = i;
-      }
-    }
-  }
-  return steps;
 }
 
 int64_t stepsSeen = 0;
@@ -124,7 +92,7 @@ TEST_P(SortEntriesTest, GivesThePermutationOfThePagedQuicksortOnAnyNumberOfThrea
   const int size = c.keyLength + 7;
   string input;
   for (const string& e : expected) input += e;
-  const int64_t referenceSteps = ReferenceSort(expected);
+  const int64_t referenceSteps = test_support::ReferenceQuicksort(expected, Less);
   string sorted;
   for (const string& e : expected) sorted += e;
 
