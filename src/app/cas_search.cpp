@@ -85,23 +85,9 @@ void CasSearch() {
   NamesScreen(1, 1);
   for (;;) {
     if (platform::ReadKeyByte() != 0) continue;
-    switch (platform::ReadKeyByte()) {
-      case platform::scan::F1:
-        return;
-      case platform::scan::F2:
-        if (PrintCurrentSheet) PrintCurrentSheet();
-        break;
-      case platform::scan::F9:
-      case platform::scan::Left:
-        NamesScreen(1, 1);
-        break;
-      case platform::scan::F10:
-      case platform::scan::Right:
-        MasterDataScreen();
-        break;
-      default:
-        break;  // F7 and F8 have nothing to page through here
-    }
+    const uint8_t scan = platform::ReadKeyByte();
+    if (scan == platform::scan::F1) return;
+    SubstanceKey(scan, 1, 1);  // F7 and F8 have nothing to page through here
   }
 }
 

@@ -128,27 +128,36 @@ void ShowResult(int i, int n) {
   NamesScreen(i, n);
 }
 
+bool SubstanceKey(uint8_t scan, int position, int count) {
+  switch (scan) {
+    case platform::scan::F2:
+      if (PrintCurrentSheet) PrintCurrentSheet();
+      return true;
+    case platform::scan::F9:
+    case platform::scan::Left:
+      NamesScreen(position, count);
+      return true;
+    case platform::scan::F10:
+    case platform::scan::Right:
+      MasterDataScreen();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void BrowseResults(int n) {
   int i = 1;
   screen::CursorOff();
   ShowResult(1, n);
   for (;;) {
     if (platform::ReadKeyByte() != 0) continue;
-    switch (platform::ReadKeyByte()) {
+    const uint8_t scan = platform::ReadKeyByte();
+    if (SubstanceKey(scan, i, n)) continue;
+    switch (scan) {
       case platform::scan::F1:
         data.Results.reset();
         return;
-      case platform::scan::F2:
-        if (PrintCurrentSheet) PrintCurrentSheet();
-        break;
-      case platform::scan::F9:
-      case platform::scan::Left:
-        NamesScreen(i, n);
-        break;
-      case platform::scan::F10:
-      case platform::scan::Right:
-        MasterDataScreen();
-        break;
       case platform::scan::F8:
       case platform::scan::Down:
         if (i < n) ++i;

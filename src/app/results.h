@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ ConversionFactors Factors(double molmasse);
 void NamesScreen(int position, int count);
 // The master data of CurrentSubstance with the two factors.
 void MasterDataScreen();
+// The keys every result screen answers alike, for the substance shown as
+// position of count: F2 prints its sheet, F9 and Left show its names screen,
+// F10 and Right its master data. False for any other key.
+bool SubstanceKey(uint8_t scan, int position, int count);
 
 // The names of one substance from CHTR.DBF in key order, at most limit of
 // them (0: all).
