@@ -3,6 +3,7 @@
 // an index file; "FILE: message" for the file as a whole).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,12 +30,15 @@ struct DataFile {
   dbtools::MappedFile bytes;
   dbtools::DbfHeader header;
   bool usable = false;
+  // The bytes of record r (from 1).
+  const char* Record(uint32_t r) const {
+    return bytes.data + header.header_length + std::size_t{r - 1} * header.record_length;
+  }
   // The key of record r (from 1): its CAS number, the first field of both
   // files.
   std::string_view Key(uint32_t r) const {
     static_assert(app::kChstCasNr == 0 && app::kChtrCasNr == 0);
-    return {bytes.data + header.header_length + (r - 1) * header.record_length +
-                app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
+    return {Record(r) + app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
             app::kChstLayout[app::kChstCasNr].width};
   }
 };

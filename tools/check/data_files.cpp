@@ -113,8 +113,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
     std::unordered_map<long long, uint32_t> first_record;
     first_record.reserve(chst.header.records);
     for (uint32_t r = 1; r <= chst.header.records; ++r) {
-      const char* record = chst.bytes.data + chst.header.header_length +
-                           std::size_t{r - 1} * chst.header.record_length;
+      const char* record = chst.Record(r);
       CheckRecordBytes(c, chst, kChstLayout, r, record);
       std::string_view cas = FieldOf(record, kChstLayout, kChstCasNr);
       std::string problem = dbtools::StoredCasProblem(cas);
@@ -147,8 +146,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
   if (!OpenDataFile(c, "CHTR.DBF", kChtrLayout, chtr)) return;
   std::vector<uint8_t> names_of(substances.size(), 0);
   for (uint32_t r = 1; r <= chtr.header.records; ++r) {
-    const char* record = chtr.bytes.data + chtr.header.header_length +
-                         std::size_t{r - 1} * chtr.header.record_length;
+    const char* record = chtr.Record(r);
     CheckRecordBytes(c, chtr, kChtrLayout, r, record);
     std::string_view cas = FieldOf(record, kChtrLayout, kChtrCasNr);
     std::string problem = dbtools::StoredCasProblem(cas);
