@@ -113,21 +113,11 @@ TEST_F(FormsTest, ConfirmDecidesWhetherTypingLeavesTheField) {
   EXPECT_FALSE(state.Confirm);
 }
 
-struct KeyCase {
-  const char* name;
-  std::string initial;
-  int width;
-  const char* picture;
-  std::string keys;
-  std::string stored;
-};
-
-class EditingKeys : public FormsTest, public ::testing::WithParamInterface<KeyCase> {};
+// None of these keys rings the bell.
+class EditingKeys : public FormsTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditingKeys, ChangeTheText) {
-  const KeyCase& c = GetParam();
-  EXPECT_EQ(EditText(c.initial, c.width, c.picture, c.keys), c.stored) << c.name;
-  EXPECT_EQ(Bells(), 0) << c.name;
+  ExpectEdit(GetParam());
 }
 
 const std::string kRight = ExtKey(scan::Right);
@@ -137,61 +127,62 @@ const std::string kDel = ExtKey(scan::Del);
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditingKeys,
     ::testing::Values(
-        KeyCase{"overwrite", "abcdef", 6, nullptr, "XY" + kEnter, "XYcdef"},
-        KeyCase{"insert pushes the last out", "abcdef", 6, nullptr, kIns + "X" + kEnter, "Xabcde"},
-        KeyCase{"Ctrl-V inserts too", "abcdef", 6, nullptr, Ctrl('V') + "XY" + kEnter, "XYabcd"},
-        KeyCase{"insert within a run", "12-34", 5, "99-99", kIns + "9" + kEnter, "91-34"},
-        KeyCase{"insert in the second run", "12-34", 5, "99-99",
-                kRight + kRight + kIns + "9" + kEnter, "12-93"},
-        KeyCase{"Del", "abcdef", 6, nullptr, kDel + kEnter, "bcdef "},
-        KeyCase{"Ctrl-G within a run", "12-34", 5, "99-99", Ctrl('G') + kEnter, "2 -34"},
-        KeyCase{"Backspace", "abcdef", 6, nullptr, kRight + kRight + "\b" + kEnter, "acdef "},
-        KeyCase{"Backspace over a literal", "12-34", 5, "99-99", kRight + kRight + "\b" + kEnter,
-                "1 -34"},
-        KeyCase{"Ctrl-Y", "abcdef", 6, nullptr, kRight + kRight + Ctrl('Y') + kEnter, "ab    "},
-        KeyCase{"Ctrl-Y keeps literals", "12-34", 5, "99-99", kRight + Ctrl('Y') + kEnter, "1 -  "},
-        KeyCase{"Ctrl-T on a word", "foo bar", 7, nullptr, Ctrl('T') + kEnter, " bar   "},
-        KeyCase{"Ctrl-T on blanks", "foo   bar", 9, nullptr,
-                kRight + kRight + kRight + Ctrl('T') + kEnter, "foobar   "},
-        KeyCase{"Ctrl-T on trailing blanks", "ab    ", 6, nullptr,
-                kRight + kRight + Ctrl('T') + "c" + kEnter, "abc   "},
-        KeyCase{"Ctrl-U undoes", "abc", 3, nullptr, "zz" + Ctrl('U') + kEnter, "abc"},
-        KeyCase{"Ctrl-U goes back to the start", "abc", 3, nullptr,
-                kRight + "z" + Ctrl('U') + "y" + kEnter, "ybc"},
-        KeyCase{"End", "ab", 6, nullptr, ExtKey(scan::End) + "c" + kEnter, "abc   "},
-        KeyCase{"End on a full field", "abcdef", 6, nullptr, ExtKey(scan::End) + "X", "abcdeX"},
-        KeyCase{"End goes behind a literal", "12-  ", 5, "99-99", ExtKey(scan::End) + "7" + kEnter,
-                "12-7 "},
-        KeyCase{"End stops left of a literal", "12-34-", 6, "99-99-", ExtKey(scan::End) + "7",
-                "12-37-"},
-        KeyCase{"End on a blank field with literals", "", 5, "-99-9", ExtKey(scan::End) + "7",
-                "-  -7"},
-        KeyCase{"Home", "abc", 3, nullptr, kRight + kRight + ExtKey(scan::Home) + "z" + kEnter,
-                "zbc"},
-        KeyCase{"Ctrl-K", "abc", 3, nullptr, kRight + kRight + Ctrl('K') + "z" + kEnter, "zbc"},
-        KeyCase{"Ctrl-F next word", "one two three", 13, nullptr, Ctrl('F') + "X" + kEnter,
-                "one Xwo three"},
-        KeyCase{"Ctrl-F twice", "one two three", 13, nullptr, Ctrl('F') + Ctrl('F') + "X" + kEnter,
-                "one two Xhree"},
-        KeyCase{"Ctrl-F after the last word", "one two three", 13, nullptr,
-                Ctrl('F') + Ctrl('F') + Ctrl('F') + "X", "one two threX"},
-        KeyCase{"Ctrl-A previous word", "one two three", 13, nullptr,
-                Ctrl('F') + Ctrl('F') + Ctrl('A') + "X" + kEnter, "one Xwo three"},
-        KeyCase{"Ctrl-A start of the word", "one two three", 13, nullptr,
-                Ctrl('F') + Ctrl('F') + kRight + kRight + Ctrl('A') + "X" + kEnter,
-                "one two Xhree"},
-        KeyCase{"Ctrl-A at the first position", "one two", 7, nullptr, Ctrl('A') + "X" + kEnter,
-                "Xne two"},
-        KeyCase{"no word moves with a picture", "abc def", 7, "XXXXXXX", Ctrl('F') + "Z" + kEnter,
-                "Zbc def"},
-        KeyCase{"function key does nothing", "", 4, nullptr, "a" + ExtKey(scan::F1) + "b" + kEnter,
-                "ab  "},
-        KeyCase{"Ctrl-Right and Ctrl-Home do nothing", "", 4, nullptr,
-                "a" + ExtKey(scan::CtrlRight) + ExtKey(scan::CtrlHome) + "b" + kEnter, "ab  "},
-        KeyCase{"an unknown extended key is ignored", "", 4, nullptr,
-                "a" + ExtKey(0x30) + "b" + kEnter, "ab  "},
-        KeyCase{"a typed 240 is a character", "", 2, nullptr, "\xF0" + kEnter, "\xF0 "}),
-    test_support::NamedBy<&KeyCase::name>());
+        EditCase{"overwrite", "abcdef", 6, nullptr, "XY" + kEnter, "XYcdef"},
+        EditCase{"insert pushes the last out", "abcdef", 6, nullptr, kIns + "X" + kEnter, "Xabcde"},
+        EditCase{"Ctrl-V inserts too", "abcdef", 6, nullptr, Ctrl('V') + "XY" + kEnter, "XYabcd"},
+        EditCase{"insert within a run", "12-34", 5, "99-99", kIns + "9" + kEnter, "91-34"},
+        EditCase{"insert in the second run", "12-34", 5, "99-99",
+                 kRight + kRight + kIns + "9" + kEnter, "12-93"},
+        EditCase{"Del", "abcdef", 6, nullptr, kDel + kEnter, "bcdef "},
+        EditCase{"Ctrl-G within a run", "12-34", 5, "99-99", Ctrl('G') + kEnter, "2 -34"},
+        EditCase{"Backspace", "abcdef", 6, nullptr, kRight + kRight + "\b" + kEnter, "acdef "},
+        EditCase{"Backspace over a literal", "12-34", 5, "99-99", kRight + kRight + "\b" + kEnter,
+                 "1 -34"},
+        EditCase{"Ctrl-Y", "abcdef", 6, nullptr, kRight + kRight + Ctrl('Y') + kEnter, "ab    "},
+        EditCase{"Ctrl-Y keeps literals", "12-34", 5, "99-99", kRight + Ctrl('Y') + kEnter,
+                 "1 -  "},
+        EditCase{"Ctrl-T on a word", "foo bar", 7, nullptr, Ctrl('T') + kEnter, " bar   "},
+        EditCase{"Ctrl-T on blanks", "foo   bar", 9, nullptr,
+                 kRight + kRight + kRight + Ctrl('T') + kEnter, "foobar   "},
+        EditCase{"Ctrl-T on trailing blanks", "ab    ", 6, nullptr,
+                 kRight + kRight + Ctrl('T') + "c" + kEnter, "abc   "},
+        EditCase{"Ctrl-U undoes", "abc", 3, nullptr, "zz" + Ctrl('U') + kEnter, "abc"},
+        EditCase{"Ctrl-U goes back to the start", "abc", 3, nullptr,
+                 kRight + "z" + Ctrl('U') + "y" + kEnter, "ybc"},
+        EditCase{"End", "ab", 6, nullptr, ExtKey(scan::End) + "c" + kEnter, "abc   "},
+        EditCase{"End on a full field", "abcdef", 6, nullptr, ExtKey(scan::End) + "X", "abcdeX"},
+        EditCase{"End goes behind a literal", "12-  ", 5, "99-99", ExtKey(scan::End) + "7" + kEnter,
+                 "12-7 "},
+        EditCase{"End stops left of a literal", "12-34-", 6, "99-99-", ExtKey(scan::End) + "7",
+                 "12-37-"},
+        EditCase{"End on a blank field with literals", "", 5, "-99-9", ExtKey(scan::End) + "7",
+                 "-  -7"},
+        EditCase{"Home", "abc", 3, nullptr, kRight + kRight + ExtKey(scan::Home) + "z" + kEnter,
+                 "zbc"},
+        EditCase{"Ctrl-K", "abc", 3, nullptr, kRight + kRight + Ctrl('K') + "z" + kEnter, "zbc"},
+        EditCase{"Ctrl-F next word", "one two three", 13, nullptr, Ctrl('F') + "X" + kEnter,
+                 "one Xwo three"},
+        EditCase{"Ctrl-F twice", "one two three", 13, nullptr, Ctrl('F') + Ctrl('F') + "X" + kEnter,
+                 "one two Xhree"},
+        EditCase{"Ctrl-F after the last word", "one two three", 13, nullptr,
+                 Ctrl('F') + Ctrl('F') + Ctrl('F') + "X", "one two threX"},
+        EditCase{"Ctrl-A previous word", "one two three", 13, nullptr,
+                 Ctrl('F') + Ctrl('F') + Ctrl('A') + "X" + kEnter, "one Xwo three"},
+        EditCase{"Ctrl-A start of the word", "one two three", 13, nullptr,
+                 Ctrl('F') + Ctrl('F') + kRight + kRight + Ctrl('A') + "X" + kEnter,
+                 "one two Xhree"},
+        EditCase{"Ctrl-A at the first position", "one two", 7, nullptr, Ctrl('A') + "X" + kEnter,
+                 "Xne two"},
+        EditCase{"no word moves with a picture", "abc def", 7, "XXXXXXX", Ctrl('F') + "Z" + kEnter,
+                 "Zbc def"},
+        EditCase{"function key does nothing", "", 4, nullptr, "a" + ExtKey(scan::F1) + "b" + kEnter,
+                 "ab  "},
+        EditCase{"Ctrl-Right and Ctrl-Home do nothing", "", 4, nullptr,
+                 "a" + ExtKey(scan::CtrlRight) + ExtKey(scan::CtrlHome) + "b" + kEnter, "ab  "},
+        EditCase{"an unknown extended key is ignored", "", 4, nullptr,
+                 "a" + ExtKey(0x30) + "b" + kEnter, "ab  "},
+        EditCase{"a typed 240 is a character", "", 2, nullptr, "\xF0" + kEnter, "\xF0 "}),
+    test_support::NamedBy<&EditCase::name>());
 
 TEST_F(FormsTest, CursorShapeFollowsInsertMode) {
   std::string a = "abc";

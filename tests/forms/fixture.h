@@ -65,6 +65,18 @@ inline void Later(std::string keys, std::function<void()> before = {}) {
 
 inline constexpr int kBellMs = 1000;  // each bell is one virtual second
 
+// Keys typed into a one-field form: the text it starts with, its width and
+// picture (nullptr: none), the keys, the text stored and the bells rung.
+struct EditCase {
+  const char* name;
+  std::string initial;
+  int width;
+  const char* picture;
+  std::string keys;
+  std::string stored;
+  int bells = 0;
+};
+
 class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +104,11 @@ class FormsTest : public ::testing::Test {
     return value;
   }
   int Bells() const { return int((platform::MonotonicMs() - bellStart_) / kBellMs); }
+  // Runs the case through EditText; checks the text stored and the bells.
+  void ExpectEdit(const EditCase& c) {
+    EXPECT_EQ(EditText(c.initial, c.width, c.picture, c.keys), c.stored) << c.name;
+    EXPECT_EQ(Bells(), c.bells) << c.name;
+  }
 
   int64_t bellStart_ = 0;
 };

@@ -155,55 +155,43 @@ TEST_F(FormsTest, LiteralPositionsOfTheFieldBeingEdited) {
   EXPECT_EQ(seen, "...L..L.-");
 }
 
-struct TypingCase {
-  const char* name;
-  std::string initial;
-  int width;
-  const char* picture;
-  std::string keys;
-  std::string stored;
-  int bells;
-};
-
-class Typing : public FormsTest, public ::testing::WithParamInterface<TypingCase> {};
+class Typing : public FormsTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(Typing, TemplateShapesTheText) {
-  const TypingCase& c = GetParam();
-  EXPECT_EQ(EditText(c.initial, c.width, c.picture, c.keys), c.stored) << c.name;
-  EXPECT_EQ(Bells(), c.bells) << c.name;
+  ExpectEdit(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Templates, Typing,
     ::testing::Values(
-        TypingCase{"digits skip the dashes", "", 8, "999-99-9", "123456", "123-45-6", 0},
-        TypingCase{"a letter in a digit", "", 8, "999-99-9", "12a3456", "123-45-6", 1},
-        TypingCase{"leading literal", "", 5, "-99-9", "123", "-12-3", 0},
-        TypingCase{"blank over a digit", "", 5, "99-99", "12 3", "12- 3", 0},
-        TypingCase{"upper function", "", 5, "@!", "abc" + kEnter, "ABC  ", 0},
-        TypingCase{"upper function over a template", "", 5, "@! aaaaa", "xy" + kEnter, "XY   ", 0},
-        TypingCase{"K clears on a character", "hello", 5, "@K", "x" + kEnter, "x    ", 0},
-        TypingCase{"K keeps after a cursor key", "hello", 5, "@K",
-                   ExtKey(scan::Right) + "x" + kEnter, "hxllo", 0},
-        TypingCase{"K keeps literals", "12-34", 5, "@K 99-99", "5" + kEnter, "5 -  ", 0},
-        TypingCase{"A letters upper-cased", "", 3, "AAA", "a1b" + kEnter, "AB ", 1},
-        TypingCase{"a letters as typed", "", 3, "aaa", "aB" + kEnter, "aB ", 0},
-        TypingCase{"A takes umlauts", "", 2, "AA", cp437("äö"), cp437("ÄÖ"), 0},
-        TypingCase{"Y logical characters", "", 4, "YYYY", "jJnxN", "JJNN", 1},
-        TypingCase{"L logical letters", "", 3, "LLL", "fJq" + kEnter, "fJ ", 1},
-        TypingCase{"! upper-cases", "", 3, "!!!", cp437("äb1"), cp437("ÄB1"), 0},
-        TypingCase{"X any key", "", 3, "XxX", "a-b", "a-b", 0},
-        TypingCase{"repeated function letter", "", 3, "@9", "a12" + kEnter, "12 ", 1},
-        TypingCase{"E starts behind the text", "ab", 5, "@E", "c" + kEnter, "abc  ", 0},
-        TypingCase{"E on a full field", "abcde", 5, "@E", "x", "abcdx", 0},
-        TypingCase{"E on a blank field", "", 5, "@E", "x" + kEnter, "x    ", 0},
-        TypingCase{"E starts behind a literal", "12-  ", 5, "@E 99-99", "7" + kEnter, "12-7 ", 0},
-        TypingCase{"choices: Space", "ja", 4, "@M ja;nein", " " + kEnter, "nein", 0},
-        TypingCase{"choices: round", "ja", 4, "@M ja;nein", "  " + kEnter, "ja  ", 0},
-        TypingCase{"choices: other keys ignored", "ja", 4, "@M ja;nein", "x\b" + kEnter, "ja  ", 0},
-        TypingCase{"choices: unknown text", "vielleicht", 10, "@M ja;nein", " " + kEnter,
-                   "ja        ", 0}),
-    test_support::NamedBy<&TypingCase::name>());
+        EditCase{"digits skip the dashes", "", 8, "999-99-9", "123456", "123-45-6", 0},
+        EditCase{"a letter in a digit", "", 8, "999-99-9", "12a3456", "123-45-6", 1},
+        EditCase{"leading literal", "", 5, "-99-9", "123", "-12-3", 0},
+        EditCase{"blank over a digit", "", 5, "99-99", "12 3", "12- 3", 0},
+        EditCase{"upper function", "", 5, "@!", "abc" + kEnter, "ABC  ", 0},
+        EditCase{"upper function over a template", "", 5, "@! aaaaa", "xy" + kEnter, "XY   ", 0},
+        EditCase{"K clears on a character", "hello", 5, "@K", "x" + kEnter, "x    ", 0},
+        EditCase{"K keeps after a cursor key", "hello", 5, "@K", ExtKey(scan::Right) + "x" + kEnter,
+                 "hxllo", 0},
+        EditCase{"K keeps literals", "12-34", 5, "@K 99-99", "5" + kEnter, "5 -  ", 0},
+        EditCase{"A letters upper-cased", "", 3, "AAA", "a1b" + kEnter, "AB ", 1},
+        EditCase{"a letters as typed", "", 3, "aaa", "aB" + kEnter, "aB ", 0},
+        EditCase{"A takes umlauts", "", 2, "AA", cp437("äö"), cp437("ÄÖ"), 0},
+        EditCase{"Y logical characters", "", 4, "YYYY", "jJnxN", "JJNN", 1},
+        EditCase{"L logical letters", "", 3, "LLL", "fJq" + kEnter, "fJ ", 1},
+        EditCase{"! upper-cases", "", 3, "!!!", cp437("äb1"), cp437("ÄB1"), 0},
+        EditCase{"X any key", "", 3, "XxX", "a-b", "a-b", 0},
+        EditCase{"repeated function letter", "", 3, "@9", "a12" + kEnter, "12 ", 1},
+        EditCase{"E starts behind the text", "ab", 5, "@E", "c" + kEnter, "abc  ", 0},
+        EditCase{"E on a full field", "abcde", 5, "@E", "x", "abcdx", 0},
+        EditCase{"E on a blank field", "", 5, "@E", "x" + kEnter, "x    ", 0},
+        EditCase{"E starts behind a literal", "12-  ", 5, "@E 99-99", "7" + kEnter, "12-7 ", 0},
+        EditCase{"choices: Space", "ja", 4, "@M ja;nein", " " + kEnter, "nein", 0},
+        EditCase{"choices: round", "ja", 4, "@M ja;nein", "  " + kEnter, "ja  ", 0},
+        EditCase{"choices: other keys ignored", "ja", 4, "@M ja;nein", "x\b" + kEnter, "ja  ", 0},
+        EditCase{"choices: unknown text", "vielleicht", 10, "@M ja;nein", " " + kEnter,
+                 "ja        ", 0}),
+    test_support::NamedBy<&EditCase::name>());
 
 struct LogicalCase {
   char key;
