@@ -38,6 +38,7 @@ struct DataFile {
   // files.
   std::string_view Key(uint32_t r) const {
     static_assert(app::kChstCasNr == 0 && app::kChtrCasNr == 0);
+    static_assert(app::kChstLayout[0].width == app::kChtrLayout[0].width);
     return {Record(r) + app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
             app::kChstLayout[app::kChstCasNr].width};
   }

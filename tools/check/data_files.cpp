@@ -65,10 +65,12 @@ bool OpenDataFile(Checker& c, const char* name, std::span<const app::FieldLayout
   return true;
 }
 
-// The checks every record of both files has: its deleted flag and no
-// control byte in any text field.
-void CheckRecordBytes(Checker& c, const DataFile& f, std::span<const app::FieldLayout> layout,
-                      uint32_t r, const char* record) {
+// The checks every record of both files has: its deleted flag, no control
+// byte in any text field and a CAS number in the stored form. True when the
+// CAS number is sound.
+bool CheckRecord(Checker& c, const DataFile& f, std::span<const app::FieldLayout> layout,
+                 uint32_t r) {
+  const char* record = f.Record(r);
   if (record[0] == '*')
     Report(c, f.shown, r, "the record is marked deleted (VORELIS shows it all the same)");
   else if (record[0] != ' ')
@@ -82,6 +84,10 @@ void CheckRecordBytes(Checker& c, const DataFile& f, std::span<const app::FieldL
              std::string("control byte ") + Hex(control >> 4) + Hex(control) + "h in " +
                  layout[k].name + " '" + dbtools::ShowCp437(dbtools::TrimRight(field)) + "'");
   }
+  std::string problem = dbtools::StoredCasProblem(f.Key(r));
+  if (problem.empty()) return true;
+  Report(c, f.shown, r, problem);
+  return false;
 }
 
 std::string_view FieldOf(const char* record, std::span<const app::FieldLayout> layout,
@@ -113,13 +119,8 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
     std::unordered_map<long long, uint32_t> first_record;
     first_record.reserve(chst.header.records);
     for (uint32_t r = 1; r <= chst.header.records; ++r) {
-      const char* record = chst.Record(r);
-      CheckRecordBytes(c, chst, kChstLayout, r, record);
-      std::string_view cas = FieldOf(record, kChstLayout, kChstCasNr);
-      std::string problem = dbtools::StoredCasProblem(cas);
-      if (!problem.empty()) {
-        Report(c, chst.shown, r, problem);
-      } else {
+      if (CheckRecord(c, chst, kChstLayout, r)) {
+        std::string_view cas = chst.Key(r);
         auto [it, fresh] = first_record.emplace(dbtools::CasNumber(cas), r);
         if (fresh)
           substances.emplace_back(it->first, r);
@@ -128,10 +129,11 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
                  "substance " + dbtools::Trim(cas) + " is given twice (first in record " +
                      std::to_string(it->second) + ")");
       }
+      const char* record = chst.Record(r);
       std::string_view formula =
           dbtools::TrimRight(FieldOf(record, kChstLayout, kChstSummenformel));
       if (dbtools::FirstControlByte(formula) < 0) {
-        problem = dbtools::FormulaProblem(formula);
+        std::string problem = dbtools::FormulaProblem(formula);
         if (!problem.empty()) Report(c, chst.shown, r, problem);
       }
       std::string_view mass = FieldOf(record, kChstLayout, kChstMolmasse);
@@ -146,13 +148,8 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
   if (!OpenDataFile(c, "CHTR.DBF", kChtrLayout, chtr)) return;
   std::vector<uint8_t> names_of(substances.size(), 0);
   for (uint32_t r = 1; r <= chtr.header.records; ++r) {
-    const char* record = chtr.Record(r);
-    CheckRecordBytes(c, chtr, kChtrLayout, r, record);
-    std::string_view cas = FieldOf(record, kChtrLayout, kChtrCasNr);
-    std::string problem = dbtools::StoredCasProblem(cas);
-    if (!problem.empty()) {
-      Report(c, chtr.shown, r, problem);
-    } else if (chst.usable) {
+    if (CheckRecord(c, chtr, kChtrLayout, r) && chst.usable) {
+      std::string_view cas = chtr.Key(r);
       long long number = dbtools::CasNumber(cas);
       auto it = std::lower_bound(substances.begin(), substances.end(),
                                  std::make_pair(number, uint32_t{0}));
@@ -169,7 +166,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
                      std::to_string(kMaxNamesPerSubstance) + ")");
       }
     }
-    if (dbtools::TrimRight(FieldOf(record, kChtrLayout, kChtrName)).empty())
+    if (dbtools::TrimRight(FieldOf(chtr.Record(r), kChtrLayout, kChtrName)).empty())
       Report(c, chtr.shown, r, "the name is empty");
     dbtools::ProgressStep(*c.progress);
   }
