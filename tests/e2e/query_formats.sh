@@ -201,19 +201,9 @@ status_case 0 "" --help
 status_case 0 "" --version
 # A database error: its halt code, its text on standard error.
 mkdir "$DIR/empty"
-set +e
-env -u TERM "$VORELIS_BIN/vorelis" -d "$DIR/empty" cas 64-17-5 </dev/null >/dev/null 2>"$DIR/err"
-got=$?
-set -e
-[ "$got" = 2 ] || fail "missing CHST.DBF: status $got"
-grep -qF "Fehler Nr. 2 (Datei nicht gefunden)" "$DIR/err" || fail "missing CHST.DBF: $(cat "$DIR/err")"
-grep -qF "$DIR/empty/CHST.DBF" "$DIR/err" || fail "missing CHST.DBF: the file is not named"
-set +e
-env -u TERM "$VORELIS_BIN/vorelis" -d "$DIR/nowhere" cas 64-17-5 </dev/null >/dev/null 2>"$DIR/err"
-got=$?
-set -e
-[ "$got" = 3 ] || fail "missing database directory: status $got"
-grep -qF "$DIR/nowhere" "$DIR/err" || fail "missing database directory not named: $(cat "$DIR/err")"
+DB="$DIR/empty" status_case 2 "Fehler Nr. 2 (Datei nicht gefunden)" cas 64-17-5
+grep -qF "$DIR/empty/CHST.DBF" "$DIR/case.err" || fail "missing CHST.DBF: the file is not named"
+DB="$DIR/nowhere" status_case 3 "$DIR/nowhere" cas 64-17-5
 # VORELIS_DATABASE and the settings key, under the option.
 ( cd "$DIR" && VORELIS_DATABASE="$DB" env -u TERM "$VORELIS_BIN/vorelis" cas 64-17-5 </dev/null >"$DIR/env.out" ) ||
   fail "VORELIS_DATABASE not used"
