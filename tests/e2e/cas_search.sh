@@ -9,10 +9,7 @@ e2e_vorelis
 e2e_wait_menu
 
 # 64 in the first field, 17 and 5 in the second, which shows -17-5.
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 64 Enter
-t send-keys -t e2e 175
+e2e_type_cas 64-17-5
 e2e_wait_for "VORELIS -  Recherche"
 e2e_check "names screen: header" \
   " 1 von  1          │ VORELIS -  Recherche │   CAS-Nr :     64-17-5" 'e2e_row 2'
@@ -41,20 +38,14 @@ e2e_check "menu after F1: title" "                             │ V O R E L I S
   'e2e_row 4'
 
 # 64-17-4: the check digit is wrong.
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 64 Enter
-t send-keys -t e2e 174
+e2e_type_cas 64-17-4
 e2e_wait_for "CAS - Nummer ist fehlerhaft"
 e2e_check "wrong check digit: row 14" "              CAS - Nummer ist fehlerhaft" 'e2e_row 14'
 t send-keys -t e2e x
 e2e_wait_menu
 
 # 7440-44-0 is a valid number that the database does not hold.
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 7440 Enter
-t send-keys -t e2e 440
+e2e_type_cas 7440-44-0
 e2e_wait_for "wurde nicht gefunden"
 e2e_check "unknown number in its 11-character form" \
   "              CAS-Nummer   7440-44-0 wurde nicht gefunden" 'e2e_row 14'

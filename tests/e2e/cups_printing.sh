@@ -26,10 +26,7 @@ VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
   e2e_wait_for "F7    E N D E"
 }
 ethanol() {
-  t send-keys -t e2e F2
-  e2e_wait_for "Suchen nach CAS-Nummer"
-  t send-keys -t e2e 64 Enter
-  t send-keys -t e2e 175
+  e2e_type_cas 64-17-5
   e2e_wait_for "VORELIS -  Recherche"
 }
 sheet_arrived() { cmp -s "$E2E_DIR/reference.txt" "$E2E_CUPS_OUT"; }

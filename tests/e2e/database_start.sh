@@ -61,10 +61,7 @@ e2e_expect "second start: no index built" "" \
   "$(grep -aoE 'Stammdaten \.\.\.|Trivialnamen \.\.\.|Erstelle Indexdatei' "$LOG" || true)"
 e2e_expect "second start: index files unchanged" "$stamps" \
   "$(stat -c '%Y %s %i' "$E2E_DIR/CHST.IND" "$E2E_DIR/CHTR.IND")"
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 67 Enter
-t send-keys -t e2e 641
+e2e_type_cas 67-64-1
 e2e_wait_for "VORELIS -  Recherche"
 e2e_check "second start: acetone is found through the index" "         propan-2-one" \
   'e2e_row 5'

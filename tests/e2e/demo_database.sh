@@ -22,10 +22,7 @@ t send-keys -t e2e F1
 e2e_wait_menu
 
 # F2: 67-64-1.
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 67 Enter
-t send-keys -t e2e 641
+e2e_type_cas 67-64-1
 e2e_wait_for "VORELIS -  Recherche"
 e2e_check "CAS number: the names" "         Aceton|         Azeton|         Propanon" 'e2e_rows 5 7'
 t send-keys -t e2e F10

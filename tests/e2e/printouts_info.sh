@@ -16,10 +16,7 @@ printed_lines() { if [ -f "$PRINTED" ]; then wc -l <"$PRINTED" | tr -d ' '; fi; 
 printed() { sed -n "$1p" "$PRINTED" 2>/dev/null | tr -d '\r'; }
 printed_end() { tail -c 3 "$PRINTED" 2>/dev/null | od -An -tx1 | tr -d ' \n'; }
 
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 64 Enter
-t send-keys -t e2e 175
+e2e_type_cas 64-17-5
 e2e_wait_for "VORELIS -  Recherche"
 t send-keys -t e2e F2
 e2e_check "sheet: 40 lines" "40" 'printed_lines'

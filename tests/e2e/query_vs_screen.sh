@@ -106,10 +106,7 @@ formula_case "Xe F6"
 
 # CAS numbers: F2, the first part, then the middle and check digits.
 cas_case() {
-  t send-keys -t e2e F2
-  e2e_wait_for "Suchen nach CAS-Nummer"
-  t send-keys -t e2e "${1%%-*}" Enter
-  t send-keys -t e2e "$(echo "${1#*-}" | tr -d -)"
+  e2e_type_cas "$1"
   compare "cas $1" "$(screen_results)" cas "$1"
 }
 cas_case 75-34-3

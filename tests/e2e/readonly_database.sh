@@ -63,10 +63,7 @@ e2e_expect "unreadable settings: reported" \
 # The screen: a CAS search to its master data, then F7.
 e2e_start tmux-256color "$AS env VORELIS_CONFIG='$E2E_DIR/vorelis.conf' HOME=/nonexistent '$VORELIS' -d '$DB'"
 e2e_wait_for "F7    E N D E"
-t send-keys -t e2e F2
-e2e_wait_for "Suchen nach CAS-Nummer"
-t send-keys -t e2e 64 Enter
-t send-keys -t e2e 175
+e2e_type_cas 64-17-5
 e2e_wait_for "VORELIS -  Recherche"
 t send-keys -t e2e F10
 e2e_wait_for "Summenformel: C2 H6 O"

@@ -83,6 +83,16 @@ e2e_wait_for() {
   return 1
 }
 
+# F2 from the main menu and a CAS number (64-17-5) typed into the form's two
+# fields; the caller waits for the answer it expects.
+e2e_type_cas() {
+  t send-keys -t e2e F2
+  e2e_wait_for "Suchen nach CAS-Nummer"
+  t send-keys -t e2e "${1%%-*}" Enter
+  t send-keys -t e2e "$(echo "${1#*-}" | tr -d -)"
+}
+
+
 # Waits until the screen no longer shows the text.
 e2e_wait_gone() {
   e2e_until e2e_not_shows "$1" && return 0
