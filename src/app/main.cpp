@@ -8,9 +8,11 @@
 #include "app/startup.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
+#include "platform/standard_descriptors.h"
 #include "platform/system.h"
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();
   app::CommandLine line = app::ParseCommandLine(argc, argv);
   switch (line.command) {
     case app::Command::kHelp:

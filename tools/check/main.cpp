@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "command_line.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();
   dbtools::CommandLine line;
   if (int status = dbtools::ParseCommandLine(argc, argv, kProgram, Usage, {}, line); status >= 0)
     return status;

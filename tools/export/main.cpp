@@ -15,6 +15,7 @@
 #include "command_line.h"
 #include "csv.h"
 #include "dbf_file.h"
+#include "platform/standard_descriptors.h"
 #include "progress.h"
 #include "text.h"
 
@@ -147,6 +148,7 @@ bool ExportTable(const std::string& dir, const Table& table, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();
   dbtools::CommandLine line;
   if (int status = dbtools::ParseCommandLine(argc, argv, kProgram, Usage, {}, line); status >= 0)
     return status;

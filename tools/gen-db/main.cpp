@@ -25,6 +25,7 @@
 
 #include "import.h"
 #include "platform/cp437.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -353,6 +354,7 @@ bool WriteText(const std::string& path, const std::string& records, std::size_t 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();
   Options o;
   if (!ParseOptions(argc, argv, o)) return 2;
   std::vector<Base> bases;

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "import.h"
+#include "platform/standard_descriptors.h"
 #include "platform/system.h"
 #include "progress.h"
 
@@ -93,6 +94,7 @@ bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress&
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();
   std::string dir = ".";
   dbtools::CommandLine line;
   if (int status = dbtools::ParseCommandLine(argc, argv, kProgram, Usage,
