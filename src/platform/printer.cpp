@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,28 @@ std::string DefaultQueue() {
   return q;
 }
 
+// Opens the printout file for appending, or gives the DOS code of why not.
+// It is never reached through a link, and it is a regular file. In a
+// directory that every user may write (like /tmp), anyone could have put a
+// file of theirs at the name beforehand: only the user's own is taken there.
+int OpenPrintoutFile(const std::string& path, int& fd) {
+  fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == ELOOP ? 5 : DosCodeFromErrno(errno);
+  auto slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat file {
+  }, parent{};
+  bool own = fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && stat(dir.c_str(), &parent) == 0 &&
+             (!(parent.st_mode & S_IWOTH) || file.st_uid == geteuid());
+  if (!own) {
+    close(fd);
+    fd = -1;
+    return 5;
+  }
+  return 0;
+}
+
 int WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -167,8 +190,8 @@ bool PrinterReady() {
       return true;
     }
     case PrinterKind::File: {
-      int fd = open(t.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-      if (fd < 0) return false;
+      int fd = -1;
+      if (OpenPrintoutFile(t.path, fd) != 0) return false;
       close(fd);
       return true;
     }
@@ -192,10 +215,10 @@ int PrinterBegin(std::string_view title) {
   job.target = CurrentPrinter();
   job.title = Utf8FromCp437(title);
   spoolerRefusal.clear();
-  if (job.target.kind != PrinterKind::Spooler) {
-    int flags = O_WRONLY | O_CLOEXEC;
-    if (job.target.kind == PrinterKind::File) flags |= O_APPEND | O_CREAT;
-    job.fd = open(job.target.path.c_str(), flags, 0644);
+  if (job.target.kind == PrinterKind::File) {
+    if (int code = OpenPrintoutFile(job.target.path, job.fd); code != 0) return code;
+  } else if (job.target.kind == PrinterKind::Device) {
+    job.fd = open(job.target.path.c_str(), O_WRONLY | O_CLOEXEC);
     if (job.fd < 0) return DosCodeFromErrno(errno);
   }
   job.open = true;

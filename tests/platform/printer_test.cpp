@@ -163,6 +163,53 @@ TEST_F(Printer, UnreachableTargetsAreNotReady) {
   EXPECT_NE(platform::PrinterBegin(), 0);
 }
 
+// A file printer appends to the user's own file only: never through a link,
+// and in a directory every user may write, not to a file someone else put
+// there. A file of another user can only be made by root.
+TEST_F(Printer, FilePrinterTakesNoLinkAndNoOtherUsersFileInASharedDirectory) {
+  const fs::path shared = dir / "shared", victim = dir / "victim.txt";
+  fs::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  std::ofstream(victim) << "kept";
+  fs::create_symlink(victim, shared / "link.txt");
+  fs::create_symlink(dir / "absent.txt", shared / "dangling.txt");
+  std::ofstream(shared / "own.txt") << "own:";
+  std::ofstream(shared / "foreign.txt") << "foreign";
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((shared / "foreign.txt").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((shared / "foreign.txt").c_str(), 0666), 0);
+  }
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  std::vector<Case> cases = {
+      {"link.txt", false}, {"dangling.txt", false}, {"own.txt", true}, {"new.txt", true}};
+  if (root) cases.push_back({"foreign.txt", false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = shared / c.name;
+    const std::string before = fs::exists(target) ? ReadAll(target) : "";
+    platform::settings.printer = "file:" + target.string();
+    EXPECT_EQ(platform::PrinterReady(), c.taken);
+    int code = platform::PrinterBegin();
+    if (c.taken) {
+      ASSERT_EQ(code, 0);
+      EXPECT_EQ(platform::PrinterWrite("sheet"), 0);
+      EXPECT_EQ(platform::PrinterEnd(), 0);
+      EXPECT_EQ(ReadAll(target), before + "sheet");
+    } else {
+      EXPECT_EQ(code, 5);
+      if (!fs::is_symlink(target)) {
+        EXPECT_EQ(ReadAll(target), before);
+      }
+    }
+  }
+  EXPECT_EQ(ReadAll(victim), "kept");
+  EXPECT_FALSE(fs::exists(dir / "absent.txt"));
+}
+
 TEST_F(Printer, DeviceWriteFailureReportsItsCode) {
   platform::settings.printer = "device:/dev/full";
   ASSERT_TRUE(platform::PrinterReady());
