@@ -265,6 +265,8 @@ void ShowSizeNotice() {
                        " x " + std::to_string(kScreenRows) + " Zeichen (jetzt " +
                        std::to_string(COLS) + " x " + std::to_string(LINES) + ").";
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), -1);
+  // The notice may have wrapped on a narrow terminal: the way out goes below it.
+  mvwaddnstr(stdscr, getcury(stdscr) + 1, 0, "Esc oder F7 beendet VORELIS.", -1);
   curs_set(0);
   term.shownCursor = 0;
   wrefresh(stdscr);
@@ -480,6 +482,15 @@ void TerminalPresent() {
   DrawFrame();
 }
 
+// Whether the keys queued from index from on hold Esc or F7.
+bool EndKeyAmong(std::size_t from) {
+  for (std::size_t i = from; i < state.keys.size(); ++i) {
+    if (state.keys[i] == 27) return true;
+    if (state.keys[i] == 0 && ++i < state.keys.size() && state.keys[i] == scan::F7) return true;
+  }
+  return false;
+}
+
 void TerminalPollKeys(int timeoutMs) {
   if (!term.started) return;
   HaltOnPendingSignal();
@@ -499,9 +510,15 @@ void TerminalPollKeys(int timeoutMs) {
   TerminalInput input = ReadTerminalKeys(timeoutMs);
   if (input.resized) Repaint();
   // While the notice of a too small terminal hides the screen, a key would
-  // act blind: it is dropped, with the bell.
+  // act blind: it is dropped, with the bell. Esc and F7 are the way out of
+  // a terminal that cannot be made larger.
   if (term.tooSmall && state.keys.size() > queued) {
+    bool leave = EndKeyAmong(queued);
     state.keys.resize(queued);
+    if (leave) {
+      term.haltRequested = true;
+      Halt(0);
+    }
     beep();
   }
   if (term.framePending && MonotonicMs() - term.lastFrameMs >= kFrameMs) DrawFrame();

@@ -70,13 +70,14 @@ t send-keys -t e2e F7
 e2e_wait_for "exit status"
 e2e_check "at the end: the terminal's own cursor" "1" "logged_since_mark '${ESC}[2 q'"
 
-# Too small: the notice is shown and F7 does not end the program.
+# Too small: the notice is shown and the keys of the menu are dropped, with
+# the bell.
 e2e_vorelis
 e2e_wait_menu
 t resize-window -t e2e -x 70 -y 20
 e2e_wait_for "VORELIS braucht ein Terminal von mindestens 80 x 25"
-t send-keys -t e2e F7
 t send-keys -t e2e F2
+e2e_check "too small: the bell for a dropped key" "1" "t display -p -t e2e '#{window_bell_flag}'"
 t resize-window -t e2e -x 80 -y 25
 e2e_wait_gone "VORELIS braucht"
 e2e_check "too small: the keys were not acted on" "1" 'e2e_screen | grep -cF "F7    E N D E"'

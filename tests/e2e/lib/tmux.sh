@@ -33,11 +33,12 @@ t() {
   tmux -L "$E2E_SOCKET" "$@"
 }
 
-# Runs a shell command line in a fresh session (TERM inside: $1). When the
-# command ends, the pane shows "exit status N" and the terminal modes are
-# compared with those before it ("modes restored" or "modes changed").
+# Runs a shell command line in a fresh session (TERM inside: $1; its size:
+# $3 as COLUMNSxROWS, 80x25 unless given). When the command ends, the pane
+# shows "exit status N" and the terminal modes are compared with those before
+# it ("modes restored" or "modes changed").
 e2e_start() {
-  local term=$1 command=$2
+  local term=$1 command=$2 size=${3:-80x25}
   t kill-server 2>/dev/null || true
   printf 'set -g default-terminal "%s"\nset -g escape-time 0\nset -g status off\n' "$term" \
     >"$E2E_DIR/tmux.conf"
@@ -50,7 +51,7 @@ stty -g >"$E2E_DIR/modes.after"
 if cmp -s "$E2E_DIR/modes.before" "$E2E_DIR/modes.after"; then echo "modes restored"; else echo "modes changed"; fi
 exec sleep 600
 RUN
-  t -f "$E2E_DIR/tmux.conf" new-session -d -x 80 -y 25 -s e2e "sh $E2E_DIR/run.sh"
+  t -f "$E2E_DIR/tmux.conf" new-session -d -x "${size%x*}" -y "${size#*x}" -s e2e "sh $E2E_DIR/run.sh"
 }
 
 e2e_screen() { t capture-pane -p -t e2e; }
