@@ -5,6 +5,7 @@
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
+#include "chemistry/chemistry.h"
 #include "dbf/dbf.h"
 #include "forms/forms.h"
 #include "index/index.h"
@@ -46,20 +47,6 @@ CasEntry ReadCasNumber(int row) {
   return entry;
 }
 
-bool CasCheckDigit(std::string_view cas) {
-  if (cas.size() < static_cast<std::size_t>(kCasLength)) return false;
-  auto digit = [&](int position) {
-    char ch = cas[position - 1];
-    return ch >= '0' && ch <= '9' ? ch - '0' : 0;
-  };
-  static constexpr int kPositions[] = {1, 2, 3, 4, 5, 6, 8, 9};
-  int sum = 0;
-  int weight = 8;
-  for (int position : kPositions) sum += weight-- * digit(position);
-  char check = cas[10];
-  return check >= '0' && check <= '9' && check - '0' == sum % 10;
-}
-
 void CasSearch() {
   platform::ConClrScr();
   screen::SayAt(20, 3, cp437("┌────────────────────────────────────────┐"));
@@ -69,7 +56,7 @@ void CasSearch() {
   CasEntry entry = ReadCasNumber(10);
   if (entry.aborted) return;
   const std::string& cas = entry.cas;
-  if (!CasCheckDigit(cas)) {
+  if (!chemistry::CasCheckDigit(cas)) {
     Complaint(15, cp437("CAS - Nummer ist fehlerhaft"), 10, 37);
     return;
   }

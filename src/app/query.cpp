@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "app/cas_search.h"
 #include "app/database.h"
 #include "app/name_match.h"
 #include "app/results.h"
 #include "app/search_passes.h"
+#include "chemistry/chemistry.h"
 #include "dbf/dbf.h"
 #include "index/index.h"
 #include "platform/cp437.h"
@@ -25,10 +25,6 @@ constexpr std::size_t kFragmentWidth = 20;
 constexpr std::size_t kFormulaWidth = kChstLayout[kChstSummenformel].width;
 // The exit status of a failed write to standard output.
 constexpr int kWriteFault = 101;
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // A CP437 text for the terminal or a file: control codes as the glyphs the
 // screen shows for them, so that data cannot send escape sequences.
@@ -277,13 +273,13 @@ Prepared Prepare(const CommandLine& line) {
   Prepared p;
   switch (line.command) {
     case Command::kCas: {
-      std::optional<std::string> cas = CasFromArgument(line.arguments[0]);
-      if (!cas) {
-        p.problem = Quoted(line.arguments[0]) + " is not a CAS number (like 64-17-5)";
-      } else if (!CasCheckDigit(*cas)) {
+      chemistry::Reading cas = chemistry::CasShape(line.arguments[0]);
+      if (!cas.problem.empty()) {
+        p.problem = "CAS number " + Quoted(line.arguments[0]) + " " + cas.problem;
+      } else if (!chemistry::CasCheckDigit(cas.stored)) {
         p.problem = platform::Utf8FromCp437(cp437("CAS - Nummer ist fehlerhaft"));
       } else {
-        p.cas = *cas;
+        p.cas = cas.stored;
       }
       break;
     }
@@ -304,11 +300,11 @@ Prepared Prepare(const CommandLine& line) {
         p.problem = platform::Utf8FromCp437(cp437("Kein erstes Suchkriterium eingegeben"));
       break;
     case Command::kFormula: {
-      std::optional<std::string> formula = StoredFormula(line.arguments[0]);
-      if (!formula) {
-        p.problem = Quoted(line.arguments[0]) + " is not a molecular formula (like C2H6O)";
+      chemistry::Reading formula = chemistry::StoredFormula(line.arguments[0]);
+      if (!formula.problem.empty()) {
+        p.problem = "formula " + Quoted(line.arguments[0]) + ": " + formula.problem;
       } else {
-        p.formula = *formula;
+        p.formula = formula.stored;
       }
       break;
     }
@@ -319,54 +315,6 @@ Prepared Prepare(const CommandLine& line) {
 }
 
 }  // namespace
-
-std::optional<std::string> CasFromArgument(std::string_view typed) {
-  std::size_t dash = typed.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash > 6) return std::nullopt;
-  std::string_view first = typed.substr(0, dash), rest = typed.substr(dash);
-  if (!std::all_of(first.begin(), first.end(), IsDigit)) return std::nullopt;
-  if (rest.size() != 5 || rest[3] != '-' || !IsDigit(rest[1]) || !IsDigit(rest[2]) ||
-      !IsDigit(rest[4]))
-    return std::nullopt;
-  return CasText(first, rest);
-}
-
-std::optional<std::string> StoredFormula(std::string_view typed) {
-  std::map<std::string, long> counts;
-  std::size_t i = 0;
-  auto blank = [&] { return i < typed.size() && (typed[i] == ' ' || typed[i] == '\t'); };
-  while (blank()) ++i;
-  if (i == typed.size()) return std::nullopt;
-  while (i < typed.size()) {
-    if (!(typed[i] >= 'A' && typed[i] <= 'Z')) return std::nullopt;
-    std::string symbol(1, typed[i++]);
-    while (i < typed.size() && typed[i] >= 'a' && typed[i] <= 'z') symbol += typed[i++];
-    long count = 0;
-    bool counted = false;
-    while (i < typed.size() && IsDigit(typed[i])) {
-      count = count * 10 + (typed[i++] - '0');
-      if (count > 99999999) return std::nullopt;
-      counted = true;
-    }
-    if (counted && count == 0) return std::nullopt;
-    counts[symbol] += counted ? count : 1;
-    while (blank()) ++i;
-  }
-  std::vector<std::string> order;
-  bool carbon = counts.count("C") > 0;
-  if (carbon) order.push_back("C");
-  if (carbon && counts.count("H")) order.push_back("H");
-  for (const auto& [symbol, count] : counts) {
-    if (carbon && (symbol == "C" || symbol == "H")) continue;
-    order.push_back(symbol);
-  }
-  std::string out;
-  for (const std::string& symbol : order) {
-    long count = counts[symbol];
-    out += (out.empty() ? "" : " ") + symbol + (count == 1 ? "" : std::to_string(count));
-  }
-  return out;
-}
 
 std::string FormatSubstances(const std::vector<QuerySubstance>& found, OutputFormat format) {
   switch (format) {

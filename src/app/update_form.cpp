@@ -6,6 +6,7 @@
 #include "app/cas_search.h"
 #include "app/printouts.h"
 #include "app/records.h"
+#include "chemistry/chemistry.h"
 #include "forms/forms.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -80,7 +81,7 @@ bool CasPage() {
   ClearEntries();
   CasEntry entry = ReadCasNumber(18);
   if (entry.aborted) return false;
-  if (!CasCheckDigit(entry.cas)) {
+  if (!chemistry::CasCheckDigit(entry.cas)) {
     screen::SayAt(15, 14, "CAS-Nummer ist fehlerhaft");
     screen::PaintAttr(10, 14, 35, 4, 15);
     screen::WaitKey();

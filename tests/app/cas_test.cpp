@@ -1,4 +1,4 @@
-// CAS numbers: the 11-character form, the check digit, the entry form and
+// CAS numbers: the 11-character form, the entry form and
 // the search with its names screen, master-data screen and messages.
 #include "app/cas_search.h"
 #include "app/results.h"
@@ -12,24 +12,6 @@ using platform::scan::F10;
 using platform::scan::F7;
 using platform::scan::F8;
 using platform::scan::F9;
-
-TEST(CasCheckDigit, WeightedSumModuloTen) {
-  struct Case {
-    const char* cas;
-    bool right;
-  } cases[] = {
-      {"    64-17-5", true},                           // 4*6 + 3*4 + 2*1 + 1*7 = 45
-      {"  7732-18-5", true},                           // water, sum 105
-      {"  7732-18-4", false},                          // water with a wrong check digit
-      {"  7732-18- ", false},                          // a blank check digit is never right
-      {"      -17- ", false}, {"      -00- ", false},  // not even when the sum is 0
-      {"      -17-9", true},                           // an empty first part counts 0: 2*1 + 1*7
-      {"      -17-5", false}, {"999999-99-4", true},   // the largest sum, 324
-      {"999999-99-3", false}, {"    64-17-X", false},
-      {"    6A-17-3", true},  // a non-digit counts 0: 4*6 + 2*1 + 1*7 = 33
-  };
-  for (const Case& c : cases) EXPECT_EQ(app::CasCheckDigit(c.cas), c.right) << "[" << c.cas << "]";
-}
 
 TEST(CasText, FirstPartIsRightAlignedInSixPlaces) {
   struct Case {

@@ -186,12 +186,12 @@ status_case() {  # expected status, expected text on stderr (grep -F; empty: non
 status_case 0 "" cas 64-17-5
 status_case 1 "" cas 7440-44-0
 status_case 2 "CAS - Nummer ist fehlerhaft" cas 64-17-4
-status_case 2 "is not a CAS number" cas 64175
-status_case 2 "'ä-17-5' is not a CAS number" cas ä-17-5
+status_case 0 "" cas 64175
+status_case 2 "CAS number 'ä-17-5' is malformed" cas ä-17-5
 status_case 2 "fragment '€' has characters without a code-page-437 form" name €
-status_case 2 "'\x1B[2J' is not a molecular formula" formula $'\e[2J'
+status_case 2 "formula '\x1B[2J': a character at position 1 has no place" formula $'\e[2J'
 status_case 1 "" formula Xe
-status_case 2 "is not a molecular formula" formula c2h6o
+status_case 2 "symbols are case-sensitive" formula c2h6o
 status_case 1 "" name zzzzqqq
 status_case 2 "Kein erstes Suchkriterium eingegeben" name "" chlor
 status_case 2 "longer than 20 characters" name abcdefghijklmnopqrstu

@@ -1,6 +1,7 @@
 // vorelis-check on a sound database and on damaged ones, one fault each: the
 // data files as vorelis-import writes them and the index files as the
 // program's index layer builds them, then changed byte by byte.
+#include <cstring>
 #include <functional>
 
 #include "app/layout.h"
@@ -98,6 +99,22 @@ TEST_F(CheckTest, SoundDatabasesPassWithAndWithoutIndexFiles) {
   r = RunTool("vorelis-check", {}, generated);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
+}
+
+// Formulas in the stored order pass, with and without carbon, and deuterium
+// and tritium are element symbols.
+TEST_F(CheckTest, FormulasOfTheStoredFormPass) {
+  const std::string chst = ReadAll(db_ / "CHST.DBF");
+  for (const char* formula : {"D2 O", "H O T", "C Cl3 D", "H Cl", "H2 Ca O2", "Cl Na", "H2 O"}) {
+    SCOPED_TRACE(formula);
+    std::string changed = chst;
+    changed.replace(ChstAt(2, 12), 20,
+                    std::string(formula) + std::string(20 - std::strlen(formula), ' '));
+    WriteAll(db_ / "CHST.DBF", changed);
+    Result r = Check();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // The four files of a database, changed in memory before they are written.
@@ -229,11 +246,33 @@ TEST_F(CheckTest, EachFaultIsReportedWithItsFileAndRecord) {
                                          ": more than 15 names for " + Trimmed(chst_cas(f, 1)) +
                                          " (VORELIS shows the first 15)"};
        }},
-      {"formula out of Hill order",
+      {"formula out of order",
        [](Files& f) { f.chst.replace(ChstAt(2, 12), 20, Padded("H6 C2 O", 20)); },
        [](const Files&) {
          return std::vector<std::string>{
-             "CHST.DBF:2: formula 'H6 C2 O' is not in Hill order (write 'C2 H6 O')"};
+             "CHST.DBF:2: formula 'H6 C2 O': the elements are out of order (write 'C2 H6 O': "
+             "carbon, hydrogen, then the others alphabetically)"};
+       }},
+      {"formula without carbon in the order of other tables (hydrogen not first)",
+       [](Files& f) { f.chst.replace(ChstAt(3, 12), 20, Padded("Ca H2 O2", 20)); },
+       [](const Files&) {
+         return std::vector<std::string>{
+             "CHST.DBF:3: formula 'Ca H2 O2': the elements are out of order (write 'H2 Ca O2': "
+             "carbon, hydrogen, then the others alphabetically)"};
+       }},
+      {"formula with an unknown symbol",
+       [](Files& f) { f.chst.replace(ChstAt(2, 12), 20, Padded("C2 H6 Q", 20)); },
+       [](const Files&) {
+         return std::vector<std::string>{
+             "CHST.DBF:2: formula 'C2 H6 Q': 'Q' is not an element symbol"};
+       }},
+      {"name holding '|'", [](Files& f) { f.chtr[ChtrAt(2, 13)] = '|'; },
+       [](const Files& f) {
+         return std::vector<std::string>{
+             "CHTR.DBF:2: the name '" +
+             Trimmed(f.chtr.substr(ChtrAt(2, 12), 60)).replace(1, 1, "|") +
+             "' holds '|', which separates the names in the output "
+             "of a query"};
        }},
       {"control byte in a name", [](Files& f) { f.chtr[ChtrAt(2, 12)] = '\x1B'; },
        [](const Files& f) {

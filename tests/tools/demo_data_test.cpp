@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "chemistry/chemistry.h"
+
 namespace {
 
 using Row = std::vector<std::string>;
@@ -91,11 +93,6 @@ double MassOf(const std::string& formula) {
     mass += w->second * (digits == std::string::npos ? 1 : std::stoi(part.substr(digits)));
   }
   return mass;
-}
-
-std::string Without(std::string s, char c) {
-  std::erase(s, c);
-  return s;
 }
 
 class DemoData : public ::testing::Test {
@@ -181,7 +178,7 @@ TEST_F(DemoData, AgreesWithTheReferenceIdentifiers) {
     for (std::string col; std::getline(cols, col, '\t') && f.size() < 3;) f.push_back(col);
     if (f.size() < 3 || !by_cas_.count(f[0])) continue;
     const Row& r = by_cas_[f[0]];
-    EXPECT_EQ(Without(r[1], ' '), f[1]) << f[0];
+    EXPECT_EQ(r[1], chemistry::StoredFormula(f[1]).stored) << f[0];
     EXPECT_NEAR(std::stod(r[2]), std::stod(f[2]), 0.05) << f[0];
     ++compared;
   }

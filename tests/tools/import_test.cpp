@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -178,6 +179,37 @@ TEST_F(ImportTest, CsvFieldsArriveAsStoredBytes) {
   EXPECT_EQ(static_cast<unsigned char>(chtr[4]), 5);
 }
 
+// Whatever order the file gives, the formula is stored as the formula search
+// compares it, and the import says how many it changed.
+TEST_F(ImportTest, FormulasAreWrittenInTheStoredFormAndCounted) {
+  struct Row {
+    const char* cas;
+    const char* typed;
+    const char* stored;
+  } rows[] = {// In CAS order, as the records are written.
+              {"64-17-5", "C2 H6 O", "C2 H6 O"}, {"1305-62-0", "Ca(OH)2", "H2 Ca O2"},
+              {"7647-01-0", "Cl H", "H Cl"},     {"7647-14-5", "Cl Na", "Cl Na"},
+              {"7732-18-5", "O H2", "H2 O"},     {"7758-99-8", "CuSO4\u00B75H2O", "H10 Cu O9 S"},
+              {"7789-20-0", "D2O", "D2 O"}};
+  std::string substances = kSubstanceHeader;
+  for (const Row& r : rows) substances += std::string(r.cas) + "," + r.typed + ",,,,,,,\n";
+  Result r = Import(substances, "cas,name\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "vorelis-import: 5 formulas put into the stored form (carbon, hydrogen, then the "
+            "others alphabetically)\n");
+  std::string chst = ReadAll(work_ / "db" / "CHST.DBF");
+  for (int k = 0; k < int(std::size(rows)); ++k)
+    EXPECT_EQ(Record(chst, k + 1)[2],
+              std::string(rows[k].stored) + std::string(20 - std::strlen(rows[k].stored), ' '))
+        << rows[k].typed;
+  // Formulas already in that form give no line.
+  r = Import(kSubstanceHeader + "64-17-5,C2 H6 O,,,,,,,\n7647-01-0,H Cl,,,,,,,\n", "cas,name\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(ImportTest, EmptyMolarMassIsStoredBlank) {
   Result r = Import(kSubstanceHeader + "7732-18-5,,,,,,,,\n", "cas,name\n");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -207,19 +239,25 @@ TEST_F(ImportTest, BadInputIsReportedWithFileAndLineAndNothingIsWritten) {
       {"CAS number without check digit", "64-17,C2 H6 O,46.07,,,,,,\n", "", false, 2, "malformed"},
       {"CAS number with a letter", ethanol + "67-6A-1,C3 H6 O,58.08,,,,,,\n", "", false, 3,
        "malformed"},
-      {"CAS number with a leading zero", "064-17-5,C2 H6 O,,,,,,,\n", "", false, 2, "malformed"},
+      {"CAS number whose first part is 0", "00-17-5,C2 H6 O,,,,,,,\n", "", false, 2,
+       "its first part is 0"},
       {"wrong check digit", water + "64-17-6,C2 H6 O,46.07,,,,,,\n", "", false, 3,
        "wrong check digit (expected 5)"},
       {"CAS number too long for the key", "1234567-89-5,C,,,,,,,\n", "", false, 2,
        "more than 6 digits"},
       {"wrong check digit in the names", ethanol, "64-17-4,Ethanol\n", true, 2,
        "wrong check digit"},
-      {"formula too long", "64-17-5,C10 H20 Cl10 N10 O10 S10,,,,,,,\n", "", false, 2,
-       "formula is 24 characters long; the field holds 20"},
-      {"formula not in Hill order", "64-17-5,H6 C2 O,,,,,,,\n", "", false, 2, "write 'C2 H6 O'"},
-      {"formula without blanks", "64-17-5,C2H6O,,,,,,,\n", "", false, 2, "single blanks"},
+      {"formula too long", "64-17-5,S10 O10 N10 Cl10 H20 C10,,,,,,,\n", "", false, 2,
+       "formula 'S10 O10 N10 Cl10 H20 C10' is 24 characters long as stored "
+       "('C10 H20 Cl10 N10 O10 S10'); the field holds 20"},
       {"formula with an unknown element", "64-17-5,C2 H6 Xy,,,,,,,\n", "", false, 2,
-       "'Xy' is not an element symbol"},
+       "formula 'C2 H6 Xy': 'Xy' is not an element symbol"},
+      {"formula in capitals only", "7647-14-5,NACL,,,,,,,\n", "", false, 2,
+       "formula 'NACL': 'A' is not an element symbol (element symbols are case-sensitive"},
+      {"formula with a charge", "14798-03-9,NH4+,,,,,,,\n", "", false, 2,
+       "formula 'NH4+': a charge has no place in a formula"},
+      {"name holding '|'", ethanol, "64-17-5,Ethanol\n64-17-5,Ethyl|alkohol\n", true, 3,
+       "the name holds '|'"},
       {"unquoted decimal comma", "64-17-5,,,-114,1234,,,,,,\n", "", false, 2, "expected 9 fields"},
       {"melting point too long, quoted", "64-17-5,,,\"-114,1234\",,,,,\n", "", false, 2,
        "melting point is 9 characters long; the field holds 8"},
@@ -301,7 +339,7 @@ TEST_F(ImportTest, WrongHeaderIsReportedOnLineOne) {
 }
 
 TEST_F(ImportTest, EveryProblemIsListedNotOnlyTheFirst) {
-  Result r = Import(kSubstanceHeader + "64-17-4,C2 H6 O,,,,,,,\n67-64-1,C3H6O,,,,,,,\n",
+  Result r = Import(kSubstanceHeader + "64-17-4,C2 H6 O,,,,,,,\n67-64-1,C3H6Q,,,,,,,\n",
                     "cas,name\n67-64-1,\"Aceton €\"\n");
   EXPECT_EQ(r.status, 1);
   for (const char* part : {"substances.csv:2: ", "substances.csv:3: ", "names.csv:2: "})
@@ -443,7 +481,7 @@ TEST_F(ImportTest, ControlBytesOfTheInputReachTheTerminalOnlyEscaped) {
   for (const char* shown :
        {"CAS number '\\x1B]0;owned\\x07' is malformed", "molar mass '1\\x1B[2J' is not a number",
         "molar mass '\\u009B31m' is not a number",
-        "formula: control character U+009B is not allowed"})
+        "formula '\\u009B31m': a character at position 1 has no place in a formula"})
     EXPECT_NE(r.err.find(shown), std::string::npos) << shown << "\n" << r.err;
 }
 

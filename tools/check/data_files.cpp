@@ -166,8 +166,13 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
                      std::to_string(kMaxNamesPerSubstance) + ")");
       }
     }
-    if (dbtools::TrimRight(FieldOf(chtr.Record(r), kChtrLayout, kChtrName)).empty())
+    std::string_view name = dbtools::TrimRight(FieldOf(chtr.Record(r), kChtrLayout, kChtrName));
+    if (name.empty())
       Report(c, chtr.shown, r, "the name is empty");
+    else if (name.find('|') != std::string_view::npos)
+      Report(c, chtr.shown, r,
+             "the name '" + dbtools::ShowCp437(name) +
+                 "' holds '|', which separates the names in the output of a query");
     dbtools::ProgressStep(*c.progress);
   }
 }

@@ -99,23 +99,12 @@ bool Reserved(const std::string& name) {
   return letters.find("hexanon") != std::string::npos;
 }
 
-// "C6H3ClN2O4" to "C6 H3 Cl N2 O4"; empty when it is not a plain formula
-// or too long for the field.
+// "C6H3ClN2O4" to "C6 H3 Cl N2 O4"; empty when it is no formula of a
+// substance or too long for the field.
 std::string StoredFormula(const std::string& hill) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < hill.size()) {
-    if (!(hill[i] >= 'A' && hill[i] <= 'Z')) return {};
-    if (!out.empty()) out += ' ';
-    out += hill[i++];
-    while (i < hill.size() &&
-           ((hill[i] >= 'a' && hill[i] <= 'z') || (hill[i] >= '0' && hill[i] <= '9')))
-      out += hill[i++];
-  }
-  if (out.size() > static_cast<std::size_t>(importer::kFormulaWidth) ||
-      !importer::FormulaProblem(out).empty())
-    return {};
-  return out;
+  chemistry::Reading r = chemistry::StoredFormula(hill);
+  if (r.stored.size() > static_cast<std::size_t>(importer::kFormulaWidth)) return {};
+  return r.stored;
 }
 
 // The homologue k CH2 units up: "C6 H12 O" with k = 2 gives "C8 H16 O".
@@ -137,7 +126,7 @@ std::string Homologue(const std::string& formula, int k) {
   out += std::to_string(h);
   for (std::size_t p = 2; p < parts.size(); ++p) out += " " + parts[p];
   if (out.size() > static_cast<std::size_t>(importer::kFormulaWidth) ||
-      !importer::FormulaProblem(out).empty())
+      !chemistry::FormulaProblem(out).empty())
     return formula;
   return out;
 }
@@ -155,8 +144,9 @@ bool LoadBases(const std::string& path, std::vector<Base>& bases) {
     std::set<std::string> seen;
     for (std::size_t k = 3; k < f.size(); ++k) {
       std::string name = Trim(f[k]);
-      // CAS numbers among the synonyms are no names.
-      if (name.empty() || Reserved(name) ||
+      // CAS numbers among the synonyms are no names, and a trivial name holds
+      // no '|' (a few synonyms of the source do).
+      if (name.empty() || Reserved(name) || name.find('|') != std::string::npos ||
           name.find_first_not_of("0123456789-") == std::string::npos)
         continue;
       if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');

@@ -25,7 +25,6 @@ namespace importer {
 using dbtools::CasForm;
 using dbtools::CsvRow;
 using dbtools::Date;
-using dbtools::FormulaProblem;
 
 // One problem in an input file; line 0 means the file as a whole.
 struct Problem {
@@ -80,6 +79,7 @@ struct Builder {
   int stage = 0;  // 0 substances, 1 names, 2 done
   bool header_seen = false, header_ok = false, substances_ok = false;
   bool any_problem = false;
+  long long reordered = 0;  // formulas written in another form than the file gives them
   std::unordered_map<long long, int> substance_line;  // CAS number -> line of its row
   std::vector<long long> known_cas;                   // every CAS number of the substance table
 };

@@ -31,8 +31,10 @@ void Usage() {
       "  vapour_pressure,odour_threshold,remark\n"
       "NAMES.csv has one row per trivial name, under the header\n"
       "  cas,name\n"
-      "CAS numbers are written like 64-17-5, formulas like C2 H6 O (Hill order,\n"
-      "single blanks), molar masses like 46.07.\n"
+      "CAS numbers are written like 64-17-5, formulas like C2 H6 O or C2H5OH, molar\n"
+      "masses like 46.07. Every formula is written in the stored form: carbon, then\n"
+      "hydrogen, then the others alphabetically (C2 H6 O, H Cl, Cl Na); a line on\n"
+      "standard output says how many were put into it. A name holds no '|'.\n"
       "\n"
       "Every row is checked before anything is written; on bad input every error is\n"
       "listed with file name and line and the directory is left as it was. Index\n"
@@ -158,5 +160,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kExitBadInput;
   }
+  if (b.reordered > 0)
+    std::printf(
+        "%s: %lld formula%s put into the stored form (carbon, hydrogen, then the others "
+        "alphabetically)\n",
+        kProgram, b.reordered, b.reordered == 1 ? "" : "s");
   return 0;
 }

@@ -102,6 +102,30 @@ bool TextField(Builder& b, const std::string& file, int line, const char* what,
   return true;
 }
 
+// The formula of a row in the stored form, whatever order and spacing the
+// file gives it; counted when that changes it.
+bool StoredFormula(Builder& b, const std::string& file, int line, const std::string& value,
+                   std::string& out) {
+  std::string typed = Trim(value);
+  out.clear();
+  if (typed.empty()) return true;
+  const std::string shown = "formula '" + ShowUtf8(typed) + "'";
+  chemistry::Reading r = chemistry::StoredFormula(typed);
+  if (!r.problem.empty()) {
+    Report(b, file, line, shown + ": " + r.problem);
+    return false;
+  }
+  if (r.stored.size() > static_cast<std::size_t>(kFormulaWidth)) {
+    Report(b, file, line,
+           shown + " is " + std::to_string(r.stored.size()) + " characters long as stored ('" +
+               r.stored + "'); the field holds " + std::to_string(kFormulaWidth));
+    return false;
+  }
+  if (r.stored != typed) ++b.reordered;
+  out = std::move(r.stored);
+  return true;
+}
+
 bool CheckHeader(Builder& b, const std::string& file, const CsvRow& row,
                  const std::vector<std::string>& columns) {
   bool same = FieldCount(row) == columns.size();
@@ -136,18 +160,12 @@ void AddSubstance(Builder& b, const CsvRow& row) {
   std::string cas = CasForm(f[0], why);
   bool ok = !cas.empty();
   if (!ok) Report(b, file, row.line, why);
-  std::string text;
   using namespace app;
-  if (TextField(b, file, row.line, "formula", f[1], kFormulaWidth, text)) {
-    std::string problem = FormulaProblem(text);
-    if (!problem.empty()) {
-      Report(b, file, row.line, problem);
-      ok = false;
-    }
+  std::string text;
+  if (StoredFormula(b, file, row.line, f[1], text))
     Store(s.bytes, kChstLayout, kChstSummenformel, text);
-  } else {
+  else
     ok = false;
-  }
   std::string mass = Trim(f[2]);
   long long thousandths = 0;
   if (!mass.empty()) {
@@ -204,6 +222,10 @@ void AddName(Builder& b, const CsvRow& row) {
   if (TextField(b, file, row.line, "name", row.fields[1], kNameWidth, name)) {
     if (name.empty()) {
       Report(b, file, row.line, "the name is empty");
+      ok = false;
+    } else if (name.find('|') != std::string::npos) {
+      Report(b, file, row.line,
+             "the name holds '|', which separates the names in the output of a query");
       ok = false;
     }
   } else {

@@ -4,8 +4,8 @@ tab-separated: CAS number, Hill formula, molar mass, names) into the two CSV
 files that vorelis-import reads: substances.csv and names.csv in OUTDIR.
 
 Each substance keeps its CAS number, its formula in the stored notation
-(C2H6O becomes C2 H6 O), its molar mass rounded to two decimals, and up to 15
-distinct names of at most 60 characters (IUPAC name, common name, synonyms,
+(C2H6O becomes C2 H6 O, ClH becomes H Cl), its molar mass rounded to two decimals, and up to 15
+distinct names of at most 60 characters without '|' (IUPAC name, common name, synonyms,
 in the table's order). Rows whose CAS number is malformed, repeated or has a
 wrong check digit are left out.
 
@@ -29,9 +29,13 @@ def stored_formula(hill):
     parts = ELEMENT.findall(hill)
     if "".join(e + n for e, n in parts) != hill:
         return ""  # charges, dots: no formula
-    if any(e in ("D", "T") for e, _ in parts):
-        return ""  # deuterium and tritium are no element symbols of their own
-    text = " ".join(e + n for e, n in parts)
+    counts = {}
+    for e, n in parts:
+        counts[e] = counts.get(e, 0) + int(n or 1)
+    # Carbon, hydrogen, then the others alphabetically, with and without carbon.
+    order = [e for e in ("C", "H") if e in counts]
+    order += sorted(e for e in counts if e not in ("C", "H"))
+    text = " ".join(e + (str(counts[e]) if counts[e] > 1 else "") for e in order)
     return text if len(text) <= 20 else ""
 
 
@@ -42,7 +46,7 @@ def fits(name):
         name.encode("cp437")
     except UnicodeEncodeError:
         return False
-    return "\n" not in name and "\t" not in name
+    return "\n" not in name and "\t" not in name and "|" not in name
 
 
 def main():
