@@ -799,11 +799,18 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
     DataGO(remembered);
   }
   WriteHeader(header);
+  // The file is on the disk before it takes its name, and the name is on the
+  // disk before the build counts as done: after a power failure the index is
+  // whole or absent, never cut short or zeroed under its real name.
+  rc = platform::SyncFile(b.file);
+  if (rc != 0) Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + name);
   rc = platform::CloseFile(b.file);
   if (rc != 0) Fail(uint16_t(rc), cp437("Fehler beim Schließen der Indexdatei: ") + name);
   rc = platform::RenameFile(b.partName, name);
   if (rc != 0) Fail(uint16_t(rc), "Fehler beim Erstellen der Indexdatei: " + name);
   b.fileCreated = false;
+  rc = platform::SyncDirectoryOf(name);
+  if (rc != 0) Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + name);
   ReleaseMemory();
   b.active = false;
 }

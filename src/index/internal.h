@@ -75,6 +75,11 @@ std::string MakeKeyOf(const Ix& ix);    // the key function's result, transforme
 std::string TransformKey(const IndexControl& c, const std::string& key);
 void SaveKeyOf(const Ix& ix, const std::string& key);
 [[noreturn]] void Damaged(const IndexControl& c);  // error 222: the tree is inconsistent
+// Error 222: the file's length is not the one its header gives (a file cut
+// short, zeroed or grown).
+[[noreturn]] void LengthDamaged(const std::string& fileName);
+// The line that ends every message of a damaged index: how to get a sound one.
+std::string DeleteIndexesHint();
 std::string KeyLengthText(int expected, const std::string& key);
 void SetEndPosition(const Ix& ix, int32_t parent);
 

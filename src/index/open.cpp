@@ -73,9 +73,20 @@ const NodeBuffer& Current(const Ix& ix) {
   return *ix.c->currentNode;
 }
 
+std::string DeleteIndexesHint() {
+  return "\r\n" +
+         std::string(cp437("Die Indexdateien löschen: der nächste Start erstellt sie neu."));
+}
+
 void Damaged(const IndexControl& c) {
   Fail(222, cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
-                cp437("Ungültige Verknüpfung der Knoten in ") + c.fileName);
+                cp437("Ungültige Verknüpfung der Knoten in ") + c.fileName + DeleteIndexesHint());
+}
+
+void LengthDamaged(const std::string& fileName) {
+  Fail(222, cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
+                cp437("Die Länge der Datei passt nicht zu ihrem Kopf: ") + fileName +
+                DeleteIndexesHint());
 }
 
 namespace {
@@ -316,22 +327,26 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
   }
 
   const std::string cannotOpen = cp437("Unfähig die Indexdatei: ") + name + cp437(" zu öffnen");
-  const std::string closeFailed = cp437("Fehler beim Schließen der Indexdatei: ") + name;
   const std::string readFailed = "Fehler beim Lesen der Indexdatei: " + name;
   const std::string noMemory = cp437("Zu wenig Speicher zum Öffnen der Indexdatei: ") + name;
-  {
-    platform::File probe;
-    int rc = platform::OpenFile(name, platform::OpenMode::ReadWriteOrRead, probe);
-    if (rc != 0) Fail(uint16_t(rc), cannotOpen);
-    rc = platform::CloseFile(probe);
-    if (rc != 0) Fail(uint16_t(rc), closeFailed);
-  }
+  // Opened once, by name, for reading: the header, the length and the nodes
+  // all come from this one file, whatever takes its name meanwhile.
+  platform::File file;
+  int rc = platform::OpenFile(name, platform::OpenMode::Read, file);
+  if (rc != 0) Fail(uint16_t(rc), cannotOpen);
 
-  if (platform::MaxAvail() <= std::size_t(kControlBytes)) Fail(217, noMemory);
+  if (platform::MaxAvail() <= std::size_t(kControlBytes)) {
+    platform::CloseFile(file);
+    Fail(217, noMemory);
+  }
   void* block = platform::GetMem(sizeof(IndexControl));
-  if (!block) Fail(217, noMemory);
+  if (!block) {
+    platform::CloseFile(file);
+    Fail(217, noMemory);
+  }
   IndexControl* c = new (block) IndexControl;
   c->fileName = name;
+  c->file = file;
   state.table[area][order] = c;
 
   try {
@@ -352,41 +367,35 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     }
     c->soundex = soundex;
     c->descending = descending;
-
-    uint8_t headerBytes[kHeaderSize] = {};
-    {
-      platform::File f;
-      int rc = platform::OpenFile(name, platform::OpenMode::ReadWriteOrRead, f);
-      if (rc != 0) Fail(uint16_t(rc), cannotOpen);
-      std::size_t got = 0;
-      rc = platform::ReadAt(f, 0, headerBytes, kHeaderSize, &got);
-      if (rc == 0 && got < std::size_t(kHeaderSize)) rc = 100;
-      if (rc != 0) {
-        platform::CloseFile(f);
-        Fail(uint16_t(rc), readFailed);
-      }
-      rc = platform::CloseFile(f);
-      if (rc != 0) Fail(uint16_t(rc), closeFailed);
-    }
-    c->recordSize = headerBytes[kHeaderKeyLength] + kNodeFieldsSize;
-
     c->keyFunction = keyFunction;
-    int rc = platform::OpenFile(name, platform::OpenMode::ReadWriteOrRead, c->file);
-    if (rc != 0) Fail(uint16_t(rc), "Fehler beim " + cp437("Öffnen der Indexdatei: ") + name);
+
     std::size_t got = 0;
     rc = platform::ReadAt(c->file, 0, c->ownNode.bytes, kHeaderSize, &got);
-    if (rc == 0 && got < std::size_t(kHeaderSize)) rc = 100;
     if (rc != 0) Fail(uint16_t(rc), readFailed);
+    // A header cut short is a file cut short (a power failure before the
+    // build was made durable, a disk that filled up).
+    if (got < std::size_t(kHeaderSize)) LengthDamaged(name);
     c->header = DecodeHeader(c->ownNode.bytes);
+    c->recordSize = c->header.keyLength + kNodeFieldsSize;
     c->bofFlag = c->header.firstRecord == 0;
     c->eofFlag = c->header.lastRecord == 0;
     c->keyLength = c->header.keyLength;
+    uint64_t size = 0;
+    rc = platform::FileSize(c->file, &size);
+    if (rc != 0) Fail(uint16_t(rc), readFailed);
+    // The length a build gives a file with this header: the header record
+    // and one record per node.
+    const bool lengthAgrees =
+        size == uint64_t(int64_t(NodeLimit(*c)) + 1) * uint64_t(c->recordSize);
 
     if (platform::MaxAvail() <= std::size_t(c->keyLength) + 1) Fail(217, noMemory);
     c->savedKey = static_cast<uint8_t*>(platform::GetMem(std::size_t(c->keyLength) + 1));
     if (!c->savedKey) Fail(217, noMemory);
     c->savedKey[0] = 0;
 
+    // No writer leaves the signature zero: a header of zero bytes is one that
+    // was lost (blocks allocated but never written), not another version.
+    if (c->header.signature == 0 && !lengthAgrees) LengthDamaged(name);
     if (c->header.signature != kIndexSignature) Fail(223, "Inkorrekte Indexversion: " + name);
     c->currentNode = &c->ownNode;
     std::string dbfName = DataDbfName();
@@ -398,6 +407,10 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     }
     // Nodes of longer keys would not fit the node buffers.
     if (c->keyLength > kMaxKeyLength) Damaged(*c);
+    if (!lengthAgrees) LengthDamaged(name);
+    const int32_t count = c->header.recordCount;
+    auto recordOk = [count](int32_t r) { return count > 0 ? r >= 1 && r <= count : r == 0; };
+    if (!recordOk(c->header.firstRecord) || !recordOk(c->header.lastRecord)) Damaged(*c);
     MapFile(*c);
 
     Ix ix{c, area, order};

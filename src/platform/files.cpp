@@ -191,6 +191,36 @@ int FileSize(File& file, uint64_t* size) {
   return 0;
 }
 
+namespace {
+// A failed sync is a failed write.
+int SyncFault(int err) {
+  int code = DosCodeFromErrno(err);
+  return code == 31 ? 101 : code;
+}
+}  // namespace
+
+int SyncFile(File& file) {
+  if (file.fd < 0) return 6;
+  while (::fsync(file.fd) != 0) {
+    if (errno != EINTR) return SyncFault(errno);
+  }
+  return 0;
+}
+
+int SyncDirectoryOf(const std::string& path) {
+  int fd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno);
+  int rc = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // A file system that cannot sync a directory keeps its entries by itself.
+    if (errno != EINVAL) rc = SyncFault(errno);
+    break;
+  }
+  ::close(fd);
+  return rc;
+}
+
 int CloseFile(File& file) {
   if (file.fd < 0) return 6;
   int rc = ::close(file.fd);

@@ -32,6 +32,11 @@ int CreateNewFile(const std::string& name, File& file, bool& occupied);
 int ReadAt(File& file, uint64_t offset, void* buffer, std::size_t count, std::size_t* got);
 int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count);
 int FileSize(File& file, uint64_t* size);
+// Makes what was written to the file durable (on the disk, not only in the
+// system's cache).
+int SyncFile(File& file);
+// Makes the entries of the directory holding `path` durable (a rename into it).
+int SyncDirectoryOf(const std::string& path);
 int CloseFile(File& file);
 int EraseFile(const std::string& name);
 // Renames a file, replacing any file of the new name (in one step).

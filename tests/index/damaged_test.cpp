@@ -11,10 +11,13 @@ namespace {
 
 using std::string;
 
+// What a damaged file is found to be: its links or its length.
+enum class Damage { Links, Length };
+
 struct DamagedCase {
   const char* name;
   string file;
-  uint16_t code;
+  Damage damage;
 };
 
 // Three records "M", "C", "X"; a sound tree would be 1 "M" with left 2 "C"
@@ -30,42 +33,42 @@ std::vector<DamagedCase> Cases() {
       {"link past the node count",
        File({NodeRecord(1, 1, 7, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
              NodeRecord(3, 3, 0, 0, 1, "X")}),
-       222},
+       Damage::Links},
       {"negative link",
        File({NodeRecord(1, 1, 3, -5, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
              NodeRecord(3, 3, 0, 0, 1, "X")}),
-       222},
+       Damage::Links},
       {"circle of left links",
        File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 3, 1, "C"),
              NodeRecord(3, 3, 0, 2, 2, "X")}),
-       222},
+       Damage::Links},
       {"root as its own child",
        File({NodeRecord(1, 1, 1, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
              NodeRecord(3, 3, 0, 0, 1, "X")}),
-       222},
+       Damage::Links},
       {"parent link disagrees",
        File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 3, "C"),
              NodeRecord(3, 3, 0, 0, 1, "X")}),
-       222},
+       Damage::Links},
       {"parents in a circle",
        File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 3, "C"),
              NodeRecord(3, 3, 2, 0, 2, "X")}),
-       222},
+       Damage::Links},
       {"node number field wrong",
        File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 5, 0, 0, 1, "C"),
              NodeRecord(3, 3, 0, 0, 1, "X")}),
-       222},
+       Damage::Links},
       {"record number past the count",
        File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(9, 2, 0, 0, 1, "C"),
              NodeRecord(3, 3, 0, 0, 1, "X")}),
-       222},
+       Damage::Links},
       // Keys out of order make the successor of "B" the "C" before it, and
       // the walk forward would go round C, B, C, B... for ever.
       {"keys out of order",
        File({NodeRecord(1, 1, 0, 2, 0, "M"), NodeRecord(2, 2, 3, 0, 1, "C"),
              NodeRecord(3, 3, 0, 0, 2, "B")},
             2, 1),
-       222},
+       Damage::Links},
       {"key length beyond the node buffers",
        [] {
          string f = File({NodeRecord(1, 1, 3, 2, 0, "M")});
@@ -73,9 +76,32 @@ std::vector<DamagedCase> Cases() {
          f.resize(4 * (200 + 21), 'x');
          return f;
        }(),
-       222},
+       Damage::Links},
+      {"header record of first and last past the count",
+       File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
+             NodeRecord(3, 3, 0, 0, 1, "X")},
+            2, 4),
+       Damage::Links},
+      // What a power failure leaves of a file whose blocks were never
+      // written: zeros, at the right length or cut short.
+      {"last node zeroed at the right length",
+       File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"), string(22, '\0')}),
+       Damage::Links},
+      {"every node zeroed at the right length", File({string(3 * 22, '\0')}), Damage::Links},
       {"file shorter than its nodes",
-       File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C")}), 100},
+       File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C")}), Damage::Length},
+      {"file cut inside a node",
+       File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
+             NodeRecord(3, 3, 0, 0, 1, "X").substr(0, 5)}),
+       Damage::Length},
+      {"file longer than its nodes",
+       File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
+             NodeRecord(3, 3, 0, 0, 1, "X"), "\x01"}),
+       Damage::Length},
+      {"header only", File({}), Damage::Length},
+      {"empty file", "", Damage::Length},
+      {"header cut short", File({}).substr(0, 12), Damage::Length},
+      {"every byte zeroed", string(4 * 22, '\0'), Damage::Length},
   };
 }
 
@@ -125,14 +151,12 @@ TEST_P(DamagedFile, EndsInAnErrorWithinABoundedNumberOfNodeLoads) {
     code = runtime::errors.ErrorCode;
     if (code != 0 || !idx::IndexActive()) break;
   }
-  EXPECT_EQ(code, c.code);
-  if (c.code == 222) {
-    EXPECT_EQ(runtime::errors.ErrorText,
-              cp437("Beschädigte Indexdatei. \r\nUngültige Verknüpfung der Knoten in ") +
-                  Path("BAD.IND"));
-  } else {
-    EXPECT_EQ(runtime::errors.ErrorText, "Fehler beim Lesen der Indexdatei: " + Path("BAD.IND"));
-  }
+  EXPECT_EQ(code, 222);
+  const string what = c.damage == Damage::Links
+                          ? cp437("Ungültige Verknüpfung der Knoten in ").str()
+                          : cp437("Die Länge der Datei passt nicht zu ihrem Kopf: ").str();
+  EXPECT_EQ(runtime::errors.ErrorText,
+            cp437("Beschädigte Indexdatei. \r\n") + what + Path("BAD.IND") + kDeleteHint);
   EXPECT_LT(idx::state.nodeLoads - loads, 200u);
 }
 

@@ -39,6 +39,10 @@ struct FakeData {
 
 inline FakeData* fake = nullptr;
 
+// The last line of every message about a damaged index file.
+inline const std::string kDeleteHint =
+    cp437("\r\nDie Indexdateien löschen: der nächste Start erstellt sie neu.").str();
+
 inline int32_t FakeRecNo() {
   return fake->open ? fake->recNo : 0;
 }

@@ -161,10 +161,12 @@ TEST_F(OpenErrors, MissingFile) {
   Expect(Open(FakeKey, "t", 1), 2, cp437("Unfähig die Indexdatei: @ zu öffnen"));
 }
 
-TEST_F(OpenErrors, AHeaderCutShortCannotBeRead) {
+TEST_F(OpenErrors, AHeaderCutShortIsADamagedFile) {
   Build({"a", "b"});
   Write("T.IND", Bytes("T.IND").substr(0, 20));
-  Expect(Open(FakeKey, "t", 1), 100, "Fehler beim Lesen der Indexdatei: @");
+  Expect(Open(FakeKey, "t", 1), 222,
+         cp437("Beschädigte Indexdatei. \r\nDie Länge der Datei passt nicht zu ihrem Kopf: @") +
+             kDeleteHint);
 }
 
 TEST_F(OpenErrors, OpeningIntoAnOccupiedSlotIsAnInternalError) {

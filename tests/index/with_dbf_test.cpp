@@ -152,9 +152,9 @@ TEST_F(WithDbf, SkipThroughADamagedIndexEndsInAnErrorInsteadOfGoingRound) {
   }
   EXPECT_EQ(runtime::errors.ErrorCode, 222);
   EXPECT_LE(skips, 4);
-  EXPECT_EQ(
-      runtime::errors.ErrorText,
-      cp437("Beschädigte Indexdatei. \r\nUngültige Verknüpfung der Knoten in ") + Path("LOOP.IND"));
+  EXPECT_EQ(runtime::errors.ErrorText,
+            cp437("Beschädigte Indexdatei. \r\nUngültige Verknüpfung der Knoten in ") +
+                Path("LOOP.IND") + kDeleteHint);
 }
 
 }  // namespace

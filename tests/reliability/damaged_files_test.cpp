@@ -252,6 +252,13 @@ TEST_P(DamagedIndex, SoundTreeIsTheOneTheLayerBuilds) {
   EXPECT_TRUE(idx::state.Found);
 }
 
+const std::string kDeleteHint =
+    cp437("\r\nDie Indexdateien löschen: der nächste Start erstellt sie neu.").str();
+const std::string kCut = cp437(
+                             "Beschädigte Indexdatei. \r\nDie Länge der Datei passt nicht zu "
+                             "ihrem Kopf: @") +
+                         kDeleteHint;
+
 struct IndexDamage {
   const char* what;
   std::function<void(IndexImage&)> damage;
@@ -261,8 +268,7 @@ struct IndexDamage {
 
 TEST_P(DamagedIndex, EndsInItsErrorAfterABoundedWalk) {
   const std::string links = cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
-                            cp437("Ungültige Verknüpfung der Knoten in @");
-  const std::string read = "Fehler beim Lesen der Indexdatei: @";
+                            cp437("Ungültige Verknüpfung der Knoten in @") + kDeleteHint;
   const std::vector<IndexDamage> cases = {
       {"node number field names another node", [](auto& t) { t.nodes[1].number = 4; }, 222, links},
       {"root says it is node 2", [](auto& t) { t.nodes[0].number = 2; }, 222, links},
@@ -295,8 +301,15 @@ TEST_P(DamagedIndex, EndsInItsErrorAfterABoundedWalk) {
        cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
            cp437("Unstimmigkeit beim Datensatz-Zählen zwischen @ und ") + "%"},
       {"wrong signature", [](auto& t) { t.signature = 0x5432; }, 223, "Inkorrekte Indexversion: @"},
-      {"nodes missing at the end", [](auto& t) { t.nodes.resize(2); }, 100, read},
-      {"header only", [](auto& t) { t.nodes.clear(); }, 100, read},
+      {"nodes missing at the end", [](auto& t) { t.nodes.resize(2); }, 222, kCut},
+      {"header only", [](auto& t) { t.nodes.clear(); }, 222, kCut},
+      {"a node more than the header counts",
+       [](auto& t) {
+         t.nodes.push_back({5, 6, 0, 0, 5, "F"});
+       },
+       222, kCut},
+      {"first record past the record count", [](auto& t) { t.first = 6; }, 222, links},
+      {"last record 0 in a full index", [](auto& t) { t.last = 0; }, 222, links},
   };
   for (const IndexDamage& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,14 +330,19 @@ TEST_P(DamagedIndex, EndsInItsErrorAfterABoundedWalk) {
   }
 }
 
-// Files cut short before the header is complete.
-TEST_P(DamagedIndex, ShortFileFailsAtOpeningWithReadError) {
-  for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(20)}) {
-    SCOPED_TRACE(size);
-    Write("DATA.IND", SoundTree().Bytes().substr(0, size));
+// Files cut short before the header is complete, and the length of a sound
+// file that has lost its header to zeros.
+TEST_P(DamagedIndex, ShortOrZeroedFileFailsAtOpeningAsDamaged) {
+  const std::string sound = SoundTree().Bytes();
+  for (const std::string& file : {sound.substr(0, 0), sound.substr(0, 1), sound.substr(0, 20),
+                                  std::string(sound.size(), '\0')}) {
+    SCOPED_TRACE(file.size());
+    Write("DATA.IND", file);
     Exercise();
-    EXPECT_EQ(Code(), 100);
-    EXPECT_EQ(Text(), "Fehler beim Lesen der Indexdatei: " + Full("DATA.IND"));
+    EXPECT_EQ(Code(), 222);
+    std::string expected = kCut;
+    expected.replace(expected.find('@'), 1, Full("DATA.IND"));
+    EXPECT_EQ(Text(), expected);
     EXPECT_EQ(idx::Control(1), nullptr);
     dbf::CloseDatabases();
     EXPECT_EQ(OpenDescriptors(), descriptorsAtStart);
