@@ -67,9 +67,8 @@ void SetCountryFromDos() {
 std::string DefaultExt(const std::string& name, const std::string& extension) {
   std::string dir, base, ext;
   platform::SplitPath(name, dir, base, ext);
-  std::string result = ext.empty() ? dir + base + "." + extension : name;
-  if (result.size() > 79) result.resize(79);
-  return result;
+  // Whole, however long: a path may be as long as the system allows.
+  return ext.empty() ? dir + base + "." + extension : name;
 }
 
 void Start() {

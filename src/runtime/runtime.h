@@ -11,6 +11,7 @@ void Start();
 
 void SetCountryFromDos();
 // Completes a file name without extension: DefaultExt("CHST", "DBF") = "CHST.DBF".
+// The name is kept whole, whatever its length.
 std::string DefaultExt(const std::string& name, const std::string& extension);
 
 }  // namespace runtime

@@ -166,6 +166,10 @@ TEST_F(Runtime, DefaultExtAddsOnlyMissingExtensions) {
   EXPECT_EQ(runtime::DefaultExt("CHST", "DBF"), "CHST.DBF");
   EXPECT_EQ(runtime::DefaultExt("CHST.DAT", "DBF"), "CHST.DAT");
   EXPECT_EQ(runtime::DefaultExt("/tmp/a.b/chst", "IND"), "/tmp/a.b/chst.IND");
+  // Paths as long as the system allows stay whole.
+  const std::string deep = "/" + std::string(250, 'd') + "/" + std::string(250, 'e') + "/chst";
+  EXPECT_EQ(runtime::DefaultExt(deep, "DBF"), deep + ".DBF");
+  EXPECT_EQ(runtime::DefaultExt(deep + ".DAT", "DBF"), deep + ".DAT");
 }
 
 TEST_F(Runtime, StartEmptiesTablesAndSelectsAreaOne) {
