@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/settings.h"
 
@@ -19,6 +21,33 @@ CommandLine Wrong(std::string message) {
   return line;
 }
 
+// The columns of --fields=cas,formula,...: known names, each once.
+bool ParseFields(const std::string& text, std::vector<QueryField>& fields, std::string& error) {
+  fields.clear();
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', from);
+    std::string name = text.substr(from, comma == std::string::npos ? comma : comma - from);
+    std::size_t k = 0;
+    while (k < std::size(kQueryFieldNames) && name != kQueryFieldNames[k]) ++k;
+    if (k == std::size(kQueryFieldNames)) {
+      error = "unknown field '" + name + "' (" + kQueryFieldNames[0];
+      for (std::size_t j = 1; j < std::size(kQueryFieldNames); ++j)
+        error += std::string(", ") + kQueryFieldNames[j];
+      error += ")";
+      return false;
+    }
+    auto field = static_cast<QueryField>(k);
+    if (std::find(fields.begin(), fields.end(), field) != fields.end()) {
+      error = "field '" + name + "' given twice";
+      return false;
+    }
+    fields.push_back(field);
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
+}
+
 bool ParseLimit(const std::string& text, int& limit) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
@@ -30,9 +59,10 @@ bool ParseLimit(const std::string& text, int& limit) {
 
 std::string UsageText() {
   return "Usage: vorelis [-d DIR]\n"
-         "       vorelis [-d DIR] [--format=FORMAT] cas NUMBER\n"
-         "       vorelis [-d DIR] [--format=FORMAT] [--limit=N] [--reduced] name FRAGMENT...\n"
-         "       vorelis [-d DIR] [--format=FORMAT] formula FORMULA\n";
+         "       vorelis [-d DIR] [OUTPUT OPTIONS] cas NUMBER...\n"
+         "       vorelis [-d DIR] [OUTPUT OPTIONS] [--limit=N] [--reduced] [--fold]\n"
+         "               name FRAGMENT...\n"
+         "       vorelis [-d DIR] [OUTPUT OPTIONS] formula FORMULA...\n";
 }
 
 std::string HelpText() {
@@ -42,25 +72,41 @@ std::string HelpText() {
          "it writes the substances found to standard output and needs no terminal.\n"
          "\n"
          "Commands:\n"
-         "  cas NUMBER         the substance with this CAS number (like 64-17-5)\n"
+         "  cas NUMBER...      the substances with these CAS numbers (64-17-5, 064-17-5\n"
+         "                     and 64175 alike)\n"
          "  name FRAGMENT...   the substances with a trivial name holding up to three\n"
          "                     fragments (case ignored; a '#' at the end of a fragment\n"
          "                     makes it end a word)\n"
-         "  formula FORMULA    the substances with this molecular formula (C2H6O,\n"
+         "  formula FORMULA... the substances with these molecular formulas (C2H6O,\n"
          "                     OC2H6 and C2 H6 O alike)\n"
+         "An argument '-' stands for the lines of standard input, one query a line\n"
+         "(for name: the fragments of one query on a line, separated by blanks).\n"
+         "Every answer carries its input. Arguments and input lines are taken in the\n"
+         "encoding of the locale.\n"
          "\n"
          "Options:\n"
          "  -d, --database=DIR  the database directory (default: VORELIS_DATABASE, then\n"
          "                      the settings key 'database', then the current directory)\n"
-         "      --format=FORMAT text (the default), csv or json\n"
-         "      --limit=N       name: at most N substances\n"
+         "      --format=FORMAT text (the default), csv, json or jsonl (one object a line)\n"
+         "      --fields=LIST   the columns to write, in this order: a comma-separated\n"
+         "                      list of cas, formula, molar_mass, melting_point,\n"
+         "                      boiling_point, density, vapour_pressure, odour_threshold,\n"
+         "                      remark, ppm_to_mg_m3, mg_m3_to_ppm, names and (name\n"
+         "                      only) matched_names\n"
+         "      --no-header     csv: no header row\n"
+         "      --limit=N       name: at most N substances for each query\n"
          "      --reduced       name: compare letters and blanks only\n"
+         "      --fold          name: ae, oe, ue and ss also match the umlauts and the\n"
+         "                      sharp s and the other way round, case ignored\n"
          "      --help          display this help and exit\n"
          "      --version       output version information and exit\n"
          "\n"
-         "Exit status: 0 when substances were found, 1 when none were, 2 on wrong\n"
-         "usage (a wrong check digit included), otherwise the error code of the\n"
-         "database error. See vorelis(1).\n";
+         "The output is always UTF-8, whatever the locale.\n"
+         "\n"
+         "Exit status: 0 when substances were found, 1 when none were, 2 on any\n"
+         "trouble: wrong usage (a wrong check digit included), settings the query\n"
+         "cannot go on with, a database that is missing, damaged or unusable, output\n"
+         "that cannot be written. See vorelis(1).\n";
 }
 
 std::string VersionText() {
@@ -69,15 +115,28 @@ std::string VersionText() {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  enum { kHelpOption = 256, kVersionOption, kFormatOption, kLimitOption, kReducedOption };
+  enum {
+    kHelpOption = 256,
+    kVersionOption,
+    kFormatOption,
+    kLimitOption,
+    kReducedOption,
+    kFieldsOption,
+    kNoHeaderOption,
+    kFoldOption
+  };
   const option longopts[] = {{"database", required_argument, nullptr, 'd'},
                              {"format", required_argument, nullptr, kFormatOption},
                              {"limit", required_argument, nullptr, kLimitOption},
                              {"reduced", no_argument, nullptr, kReducedOption},
+                             {"fields", required_argument, nullptr, kFieldsOption},
+                             {"no-header", no_argument, nullptr, kNoHeaderOption},
+                             {"fold", no_argument, nullptr, kFoldOption},
                              {"help", no_argument, nullptr, kHelpOption},
                              {"version", no_argument, nullptr, kVersionOption},
                              {nullptr, 0, nullptr, 0}};
   bool formatGiven = false, limitGiven = false, help = false, version = false;
+  bool outputGiven = false;  // --fields or --no-header
   // The messages name the program, not the path it was started by.
   opterr = 0;
   optind = 0;  // a fresh scan each time
@@ -97,8 +156,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
           line.format = OutputFormat::kCsv;
         } else if (f == "json") {
           line.format = OutputFormat::kJson;
+        } else if (f == "jsonl") {
+          line.format = OutputFormat::kJsonLines;
         } else {
-          return Wrong("unknown format '" + f + "' (text, csv or json)");
+          return Wrong("unknown format '" + f + "' (text, csv, json or jsonl)");
         }
         formatGiven = true;
         break;
@@ -110,6 +171,19 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kReducedOption:
         line.reduced = true;
+        break;
+      case kFieldsOption: {
+        std::string error;
+        if (!ParseFields(optarg, line.fields, error)) return Wrong(error);
+        outputGiven = true;
+        break;
+      }
+      case kNoHeaderOption:
+        line.header = false;
+        outputGiven = true;
+        break;
+      case kFoldOption:
+        line.fold = true;
         break;
       case kHelpOption:
         help = true;
@@ -137,9 +211,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     return line;
   }
   std::vector<std::string> words(argv + optind, argv + argc);
+  bool nameOptions = limitGiven || line.reduced || line.fold;
   if (words.empty()) {
-    if (formatGiven || limitGiven || line.reduced)
-      return Wrong("--format, --limit and --reduced belong to a query (cas, name or formula)");
+    if (formatGiven || outputGiven || nameOptions)
+      return Wrong(
+          "--format, --fields, --no-header, --limit, --reduced and --fold belong to a "
+          "query (cas, name or formula)");
     return line;
   }
   std::string command = words[0];
@@ -147,16 +224,24 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   std::size_t count = line.arguments.size();
   if (command == "cas" || command == "formula") {
     line.command = command == "cas" ? Command::kCas : Command::kFormula;
-    if (count != 1)
-      return Wrong(command + " takes one " + (command == "cas" ? "CAS number" : "formula") +
-                   (count == 0 ? "" : ", not " + std::to_string(count)));
-    if (limitGiven || line.reduced) return Wrong("--limit and --reduced belong to name");
+    if (count == 0)
+      return Wrong(command + " takes at least one " +
+                   (command == "cas" ? "CAS number" : "formula"));
+    if (nameOptions) return Wrong("--limit, --reduced and --fold belong to name");
   } else if (command == "name") {
     line.command = Command::kName;
-    if (count < 1 || count > 3) return Wrong("name takes one to three fragments");
+    if (count < 1 || count > 3) return Wrong("name takes one to three fragments, or '-'");
+    if (count > 1 && std::find(line.arguments.begin(), line.arguments.end(), kStandardInput) !=
+                         line.arguments.end())
+      return Wrong("name takes '-' alone: the fragments of each query on one line");
   } else {
     return Wrong("unknown command '" + command + "' (cas, name or formula)");
   }
+  if (!line.header && line.format != OutputFormat::kCsv)
+    return Wrong("--no-header belongs to --format=csv");
+  if (line.command != Command::kName && std::find(line.fields.begin(), line.fields.end(),
+                                                  QueryField::kMatchedNames) != line.fields.end())
+    return Wrong("the field matched_names belongs to name");
   return line;
 }
 

@@ -12,13 +12,40 @@ enum class Command {
   kScreen,   // no command: the full-screen program
   kHelp,     // --help
   kVersion,  // --version
-  kCas,      // vorelis cas NUMBER
-  kName,     // vorelis name FRAGMENT [FRAGMENT [FRAGMENT]] [--reduced]
-  kFormula,  // vorelis formula FORMULA
+  kCas,      // vorelis cas NUMBER...
+  kName,     // vorelis name FRAGMENT [FRAGMENT [FRAGMENT]] [--reduced] [--fold]
+  kFormula,  // vorelis formula FORMULA...
   kUsageError,
 };
 
-enum class OutputFormat { kText, kCsv, kJson };
+enum class OutputFormat { kText, kCsv, kJson, kJsonLines };
+
+// The columns a query can write, in their default order; kMatchedNames only
+// for name.
+enum class QueryField {
+  kCas,
+  kFormula,
+  kMolarMass,
+  kMeltingPoint,
+  kBoilingPoint,
+  kDensity,
+  kVapourPressure,
+  kOdourThreshold,
+  kRemark,
+  kPpmToMgM3,
+  kMgM3ToPpm,
+  kNames,
+  kMatchedNames,
+};
+// The column names of CSV and the keys of JSON, in the order above.
+inline constexpr const char* kQueryFieldNames[] = {
+    "cas",          "formula",         "molar_mass",      "melting_point", "boiling_point",
+    "density",      "vapour_pressure", "odour_threshold", "remark",        "ppm_to_mg_m3",
+    "mg_m3_to_ppm", "names",           "matched_names"};
+// The input an answer belongs to: the first column, before the chosen ones.
+inline constexpr const char* kInputFieldName = "input";
+// An argument that stands for the lines of standard input.
+inline constexpr const char* kStandardInput = "-";
 
 struct CommandLine {
   Command command = Command::kScreen;
@@ -27,11 +54,20 @@ struct CommandLine {
   OutputFormat format = OutputFormat::kText;
   int limit = 0;         // --limit: at most this many substances; 0 all
   bool reduced = false;  // --reduced: the reduced name search
-  std::string error;     // what is wrong, for kUsageError
+  bool fold = false;     // --fold: ae, oe, ue and ss match the umlauts and sharp s
+  bool header = true;    // CSV: a header row; --no-header leaves it out
+  // --fields: the columns chosen, in their order; empty: all of them.
+  std::vector<QueryField> fields;
+  std::string error;  // what is wrong, for kUsageError
 };
 
+// The exit statuses of a query, as grep has them: something found, nothing
+// found, and any trouble (wrong usage, settings, database, output).
+inline constexpr int kFoundStatus = 0;
+inline constexpr int kNothingFoundStatus = 1;
+inline constexpr int kTroubleStatus = 2;
 // Exit status of wrong usage, as the GNU tools have it.
-inline constexpr int kUsageStatus = 2;
+inline constexpr int kUsageStatus = kTroubleStatus;
 
 CommandLine ParseCommandLine(int argc, char** argv);
 // The text of --help.

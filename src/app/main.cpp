@@ -29,14 +29,17 @@ int main(int argc, char** argv) {
       break;
   }
   // Reported before the screen takes over the terminal; the program does not
-  // start on settings it cannot take as they are written.
+  // start on settings it cannot take as they are written. A query goes on
+  // when the problems concern only the printouts, which it never makes.
+  bool query = line.command != app::Command::kScreen;
   std::vector<std::string> problems = platform::LoadSettings();
   for (const std::string& message : problems) std::fprintf(stderr, "%s\n", message.c_str());
-  if (!problems.empty()) return 1;
+  if (!problems.empty() && !(query && problems.size() == platform::settings.printoutProblems))
+    return query ? app::kTroubleStatus : 1;
   if (int code = app::EnterDatabaseDirectory(app::DatabaseDirectory(line)); code != 0) {
-    return platform::ExitStatus(code);
+    return query ? app::kTroubleStatus : platform::ExitStatus(code);
   }
-  if (line.command != app::Command::kScreen) {
+  if (query) {
     platform::StartConsole(platform::kBatchConsole);
     app::StartLayers();
     platform::Halt(app::RunQuery(line));

@@ -36,9 +36,6 @@ std::string FactorText(bool valid, double value) {
   return valid ? screen::RealToStr(value, 7, 4) : std::string(7, ' ');
 }
 
-std::string RemarkPart(std::string_view remark, std::size_t from) {
-  return from < remark.size() ? std::string(remark.substr(from, 50)) : std::string();
-}
 }  // namespace
 
 bool AskPrinterReady() {
@@ -80,8 +77,8 @@ std::vector<std::string> SheetLines() {
   lines.push_back(kFactor + FactorText(f.valid, f.ppmToMgPerM3) +
                   "    mg/m3 -> ppm: " + FactorText(f.valid, f.mgPerM3ToPpm));
   lines.push_back("");
-  for (std::size_t from : {0u, 50u, 100u})
-    lines.push_back("     " + RemarkPart(Bemerkung(s), from));
+  for (int line = 0; line < kRemarkLines; ++line)
+    lines.push_back("     " + std::string(RemarkLine(Bemerkung(s), line)));
   lines.push_back(std::string(kFormFeed));
   return lines;
 }
@@ -119,8 +116,8 @@ std::vector<std::string> UpdateFormLines() {
   lines.push_back("");
   lines.push_back("     Geruchsschwelle : " + screen::TrimRight(Geruchsschwelle(s)) + " mg/m3");
   lines.push_back("");
-  for (std::size_t from : {0u, 50u, 100u})
-    lines.push_back("     " + RemarkPart(Bemerkung(s), from));
+  for (int line = 0; line < kRemarkLines; ++line)
+    lines.push_back("     " + std::string(RemarkLine(Bemerkung(s), line)));
   lines.push_back(std::string(kFormFeed));
   return lines;
 }

@@ -1,7 +1,17 @@
 #include "app/query.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <system_error>
 
 #include "app/cas_search.h"
 #include "app/database.h"
@@ -23,39 +33,81 @@ namespace {
 
 constexpr std::size_t kFragmentWidth = 20;
 constexpr std::size_t kFormulaWidth = kChstLayout[kChstSummenformel].width;
-// The exit status of a failed write to standard output.
-constexpr int kWriteFault = 101;
 
-// A CP437 text for the terminal or a file: control codes as the glyphs the
-// screen shows for them, so that data cannot send escape sequences.
-std::string Shown(std::string_view text) {
+// --- Input in the locale's encoding.
+
+// The locale's character set, when it is neither UTF-8 nor plain ASCII (the
+// C locale, where bytes above 7Fh are taken as UTF-8): empty otherwise.
+std::string ForeignCodeset() {
+  std::setlocale(LC_CTYPE, "");
+  std::string codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, "C");
+  std::string upper;
+  for (char c : codeset) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+  if (upper == "UTF-8" || upper == "UTF8" || upper == "ANSI_X3.4-1968" || upper == "ASCII" ||
+      upper == "US-ASCII")
+    return {};
+  return codeset;
+}
+
+// Converts typed text from the locale's character set to UTF-8; what cannot
+// be converted stays as it is, to be refused by the check that follows.
+struct LocaleText {
+  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  LocaleText() {
+    std::string codeset = ForeignCodeset();
+    if (!codeset.empty()) cd = iconv_open("UTF-8", codeset.c_str());
+  }
+  ~LocaleText() {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  LocaleText(const LocaleText&) = delete;
+  LocaleText& operator=(const LocaleText&) = delete;
+
+  std::string Utf8(const std::string& typed) const {
+    if (cd == reinterpret_cast<iconv_t>(-1)) return typed;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string in = typed, out(typed.size() * 4 + 16, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size(), room = out.size();
+    if (iconv(cd, &from, &left, &to, &room) == static_cast<std::size_t>(-1)) return typed;
+    out.resize(out.size() - room);
+    return out;
+  }
+};
+
+// --- The values of one substance.
+
+// Text from the data (CP437) or typed input (UTF-8) for the output: control
+// codes as the glyphs the screen shows for them, so that neither can send
+// escape sequences, and every format shows the same characters.
+std::string Field(std::string_view text) {
+  return platform::Utf8GlyphsFromCp437(screen::TrimLeft(screen::TrimRight(text)));
+}
+
+std::string ShownInput(std::string_view utf8) {
   std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7F) {
-      platform::AppendUtf8(out, platform::CellGlyph(c));
-    } else {
-      out += static_cast<char>(c);
-    }
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = platform::DecodeUtf8(utf8, i);
+    if (cp == platform::kInvalidUtf8) cp = 0xFFFD;
+    if (cp < 0x20 || cp == 0x7F) cp = platform::CellGlyph(static_cast<uint8_t>(cp));
+    platform::AppendUtf8(out, cp);
   }
   return out;
 }
 
-std::string Field(std::string_view text) {
-  return Shown(screen::TrimRight(text));
-}
-
-std::string CasShown(std::string_view cas) {
-  return Shown(screen::TrimLeft(screen::TrimRight(cas)));
-}
-
 // A number as the screen rounds it, with a decimal point for machines.
 std::string MachineNumber(double value, int decimals) {
-  std::string text = screen::RealToStr(value, 1, decimals);
+  std::string text = screen::TrimLeft(screen::RealToStr(value, 1, decimals));
   std::replace(text.begin(), text.end(), ',', '.');
   return text;
 }
 
+// The molar mass with the decimals stored, trailing zeros left out; empty
+// (no value) when it is blank or 0.
 std::string MolarMass(double value) {
+  if (value == 0) return {};
   std::string text = MachineNumber(value, kChstLayout[kChstMolmasse].decimals);
   if (text.find('.') != std::string::npos) {
     text.erase(text.find_last_not_of('0') + 1);
@@ -64,41 +116,92 @@ std::string MolarMass(double value) {
   return text;
 }
 
-// Field values of one substance in output order, for CSV and JSON.
-struct Values {
-  std::string cas, formula, molarMass, melting, boiling, density, vapour, odour, remark;
-  std::string toMg, toPpm;  // empty without a molar mass
-  std::vector<std::string> names;
+// One value as every format writes it. Empty text and no items: no value
+// (null in JSON, empty in CSV and text).
+struct Value {
+  enum class Kind { kText, kNumber, kList } kind = Value::Kind::kText;
+  std::string text;                // a text, or a number with a decimal point
+  std::vector<std::string> items;  // a list; for a text, its lines in text output
 };
 
-Values ValuesOf(const QuerySubstance& s) {
-  const ChstRecord& r = s.record;
-  Values v;
-  v.cas = CasShown(CasNr(r));
-  v.formula = Field(Summenformel(r));
-  v.molarMass = MolarMass(Molmasse(r));
-  v.melting = Field(Schmelzpunkt(r));
-  v.boiling = Field(Siedepunkt(r));
-  v.density = Field(Dichte(r));
-  v.vapour = Field(Dampfdruck(r));
-  v.odour = Field(Geruchsschwelle(r));
-  v.remark = Field(Bemerkung(r));
-  ConversionFactors f = Factors(Molmasse(r));
-  if (f.valid) {
-    v.toMg = MachineNumber(f.ppmToMgPerM3, 4);
-    v.toPpm = MachineNumber(f.mgPerM3ToPpm, 4);
+Value Text(std::string_view stored) {
+  return {Value::Kind::kText, Field(stored), {}};
+}
+
+Value Number(std::string text) {
+  return {Value::Kind::kNumber, std::move(text), {}};
+}
+
+Value List(std::vector<std::string> items) {
+  return {Value::Kind::kList, {}, std::move(items)};
+}
+
+// The remark as its screen lines show it, each trimmed; the empty ones left
+// out; as one text, the lines joined by one blank.
+Value Remark(std::string_view stored) {
+  Value v;
+  for (int line = 0; line < kRemarkLines; ++line) {
+    std::string shown = Field(RemarkLine(stored, line));
+    if (shown.empty()) continue;
+    v.text += (v.text.empty() ? "" : " ") + shown;
+    v.items.push_back(std::move(shown));
   }
-  for (const std::string& n : s.names) v.names.push_back(Field(n));
   return v;
 }
 
-// The import tool's column names, then the two factors and the names.
-constexpr const char* kColumns[] = {
-    "cas",           "formula",      "molar_mass",      "melting_point",
-    "boiling_point", "density",      "vapour_pressure", "odour_threshold",
-    "remark",        "ppm_to_mg_m3", "mg_m3_to_ppm",    "names"};
-// Between the names of one substance in the CSV column "names": a character
-// no chemical name holds.
+Value ValueOf(const QuerySubstance& s, QueryField field) {
+  const ChstRecord& r = s.record;
+  ConversionFactors f = Factors(Molmasse(r));
+  bool massGiven = Molmasse(r) != 0;
+  switch (field) {
+    case QueryField::kCas:
+      return Text(CasNr(r));
+    case QueryField::kFormula:
+      return Text(Summenformel(r));
+    case QueryField::kMolarMass:
+      return Number(MolarMass(Molmasse(r)));
+    case QueryField::kMeltingPoint:
+      return Text(Schmelzpunkt(r));
+    case QueryField::kBoilingPoint:
+      return Text(Siedepunkt(r));
+    case QueryField::kDensity:
+      return Text(Dichte(r));
+    case QueryField::kVapourPressure:
+      return Text(Dampfdruck(r));
+    case QueryField::kOdourThreshold:
+      return Text(Geruchsschwelle(r));
+    case QueryField::kRemark:
+      return Remark(Bemerkung(r));
+    case QueryField::kPpmToMgM3:
+      return Number(f.valid && massGiven ? MachineNumber(f.ppmToMgPerM3, 4) : std::string());
+    case QueryField::kMgM3ToPpm:
+      return Number(f.valid && massGiven ? MachineNumber(f.mgPerM3ToPpm, 4) : std::string());
+    case QueryField::kNames:
+    case QueryField::kMatchedNames: {
+      std::vector<std::string> names;
+      for (std::size_t k = 0; k < s.names.size(); ++k) {
+        if (field == QueryField::kNames || s.matched[k]) names.push_back(Field(s.names[k]));
+      }
+      return List(std::move(names));
+    }
+  }
+  return {};
+}
+
+// --- The formats.
+
+// The labels of the master-data screen, padded to one width (the degree
+// sign is two bytes).
+constexpr const char* kLabels[] = {
+    "CAS-Nr:                ", "Summenformel:          ", "Molmasse:              ",
+    "Schmelzpkt. [°C]:      ", "Siedepkt. [°C]:        ", "Dichte [g/ml]:         ",
+    "Dampfdruck [mbar(°C)]: ", "Geruchsschwelle:       ", "Bemerkung:             ",
+    "ppm -> mg/m3:          ", "mg/m3 -> ppm:          ", "Trivialnamen:          ",
+    "Passende Namen:        "};
+constexpr const char* kInputLabel = "Eingabe:               ";
+constexpr const char* kIndent = "                       ";
+// Between the names of one substance in a CSV column: a character the
+// import and vorelis-check refuse in a name.
 constexpr const char* kNameSeparator = "|";
 
 std::string CsvField(const std::string& text) {
@@ -128,79 +231,118 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string Csv(const std::vector<QuerySubstance>& found) {
-  std::string out;
-  for (const char* c : kColumns) out += std::string(out.empty() ? "" : ",") + c;
-  out += "\n";
-  for (const QuerySubstance& s : found) {
-    Values v = ValuesOf(s);
-    std::string names;
-    for (const std::string& n : v.names) names += (names.empty() ? "" : kNameSeparator) + n;
-    const std::string fields[] = {v.cas,    v.formula, v.molarMass, v.melting, v.boiling, v.density,
-                                  v.vapour, v.odour,   v.remark,    v.toMg,    v.toPpm,   names};
-    std::string line;
-    for (const std::string& f : fields) line += (line.empty() ? "" : ",") + CsvField(f);
-    out += line + "\n";
-  }
-  return out;
+std::string CsvValue(const Value& v) {
+  if (v.kind != Value::Kind::kList) return CsvField(v.text);
+  std::string joined;
+  for (const std::string& n : v.items) joined += (joined.empty() ? "" : kNameSeparator) + n;
+  return CsvField(joined);
 }
 
-std::string Json(const std::vector<QuerySubstance>& found) {
+std::string JsonValue(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::kText:
+      return v.text.empty() ? "null" : JsonString(v.text);
+    case Value::Kind::kNumber:
+      return v.text.empty() ? "null" : v.text;
+    case Value::Kind::kList:
+      break;
+  }
   std::string out = "[";
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    Values v = ValuesOf(found[i]);
-    auto number = [](const std::string& n) { return n.empty() ? std::string("null") : n; };
-    std::string names;
-    for (const std::string& n : v.names) names += (names.empty() ? "" : ", ") + JsonString(n);
-    out += std::string(i == 0 ? "\n" : ",\n") + "  {\"cas\": " + JsonString(v.cas) +
-           ", \"formula\": " + JsonString(v.formula) + ", \"molar_mass\": " + v.molarMass +
-           ", \"melting_point\": " + JsonString(v.melting) +
-           ", \"boiling_point\": " + JsonString(v.boiling) +
-           ", \"density\": " + JsonString(v.density) +
-           ", \"vapour_pressure\": " + JsonString(v.vapour) +
-           ", \"odour_threshold\": " + JsonString(v.odour) +
-           ", \"remark\": " + JsonString(v.remark) + ", \"ppm_to_mg_m3\": " + number(v.toMg) +
-           ", \"mg_m3_to_ppm\": " + number(v.toPpm) + ", \"names\": [" + names + "]}";
-  }
-  return out + (found.empty() ? "]\n" : "\n]\n");
+  for (const std::string& n : v.items) out += (out.size() > 1 ? ", " : "") + JsonString(n);
+  return out + "]";
 }
 
-// The labels of the master-data screen, in the screen's notation (decimal
-// comma, the remark in one line).
-std::string Text(const std::vector<QuerySubstance>& found) {
-  std::string out;
-  for (const QuerySubstance& s : found) {
-    const ChstRecord& r = s.record;
-    ConversionFactors f = Factors(Molmasse(r));
-    auto factor = [&](double value) {
-      return f.valid ? screen::TrimLeft(screen::RealToStr(value, 7, 4)) : std::string();
-    };
-    auto line = [&](const char* label, const std::string& value) {
-      std::string l = std::string(label) + value;
-      out += l.erase(l.find_last_not_of(' ') + 1) + "\n";
-    };
-    if (!out.empty()) out += "\n";
-    line("CAS-Nr:                ", CasShown(CasNr(r)));
-    line("Summenformel:          ", Field(Summenformel(r)));
-    line("Molmasse:              ", screen::TrimLeft(screen::RealToStr(Molmasse(r), 6, 2)));
-    line("Schmelzpkt. [°C]:      ", Field(Schmelzpunkt(r)));
-    line("Siedepkt. [°C]:        ", Field(Siedepunkt(r)));
-    line("Dichte [g/ml]:         ", Field(Dichte(r)));
-    line("Dampfdruck [mbar(°C)]: ", Field(Dampfdruck(r)));
-    line("Geruchsschwelle:       ",
-         Field(Geruchsschwelle(r)) +
-             (screen::TrimRight(Geruchsschwelle(r)).empty() ? "" : " mg/m3"));
-    line("Bemerkung:             ", Field(Bemerkung(r)));
-    line("ppm -> mg/m3:          ", factor(f.ppmToMgPerM3));
-    line("mg/m3 -> ppm:          ", factor(f.mgPerM3ToPpm));
-    const char* label = "Trivialnamen:          ";
-    for (const std::string& n : s.names) {
-      line(label, Field(n));
-      label = "                       ";
-    }
-  }
-  return out;
+// Label and value on one line, further lines under the value.
+void TextLines(std::string& out, const char* label, const std::vector<std::string>& lines) {
+  auto line = [&](const char* head, const std::string& value) {
+    std::string l = std::string(head) + value;
+    out += l.erase(l.find_last_not_of(' ') + 1) + "\n";
+  };
+  if (lines.empty()) line(label, "");
+  for (std::size_t k = 0; k < lines.size(); ++k) line(k == 0 ? label : kIndent, lines[k]);
 }
+
+// In the screen's notation: the decimal comma, the odour threshold with its
+// unit, the remark in its lines.
+void TextValue(std::string& out, QueryField field, const Value& v) {
+  const char* label = kLabels[static_cast<int>(field)];
+  std::vector<std::string> lines = v.items;
+  if (v.kind != Value::Kind::kList && lines.empty() && !v.text.empty()) lines.push_back(v.text);
+  if (v.kind == Value::Kind::kNumber) {
+    for (std::string& l : lines) std::replace(l.begin(), l.end(), '.', ',');
+  }
+  if (field == QueryField::kOdourThreshold && !lines.empty()) lines[0] += " mg/m3";
+  TextLines(out, label, lines);
+}
+
+// Standard output as the answers come: each written when it is complete.
+struct Output {
+  OutputFormat format = OutputFormat::kText;
+  std::vector<QueryField> fields;
+  bool header = true;
+  std::size_t inputs = 0;      // inputs begun
+  std::size_t substances = 0;  // substances written
+  bool failed = false;         // a write failed: nothing more is written
+};
+
+void Put(Output& o, const std::string& text) {
+  if (o.failed) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) o.failed = true;
+}
+
+void Begin(Output& o) {
+  if (o.format == OutputFormat::kCsv && o.header) {
+    std::string line = kInputFieldName;
+    for (QueryField f : o.fields) line += std::string(",") + kQueryFieldNames[static_cast<int>(f)];
+    Put(o, line + "\n");
+  }
+  if (o.format == OutputFormat::kJson) Put(o, "[");
+}
+
+// The heading of an input's answers in text.
+void BeginInput(Output& o, const std::string& input) {
+  if (o.format == OutputFormat::kText) {
+    std::string out = o.inputs == 0 ? "" : "\n";
+    TextLines(out, kInputLabel, {input});
+    Put(o, out);
+  }
+  ++o.inputs;
+}
+
+void Write(Output& o, const std::string& input, const QuerySubstance& s) {
+  std::string out;
+  switch (o.format) {
+    case OutputFormat::kText:
+      out = "\n";
+      for (QueryField f : o.fields) TextValue(out, f, ValueOf(s, f));
+      break;
+    case OutputFormat::kCsv:
+      out = CsvField(input);
+      for (QueryField f : o.fields) out += "," + CsvValue(ValueOf(s, f));
+      out += "\n";
+      break;
+    case OutputFormat::kJson:
+    case OutputFormat::kJsonLines:
+      out = std::string(o.format == OutputFormat::kJsonLines ? ""
+                        : o.substances == 0                  ? "\n  "
+                                                             : ",\n  ") +
+            "{\"" + kInputFieldName + "\": " + JsonString(input);
+      for (QueryField f : o.fields)
+        out += std::string(", \"") + kQueryFieldNames[static_cast<int>(f)] +
+               "\": " + JsonValue(ValueOf(s, f));
+      out += o.format == OutputFormat::kJsonLines ? "}\n" : "}";
+      break;
+  }
+  Put(o, out);
+  ++o.substances;
+}
+
+void End(Output& o) {
+  if (o.format == OutputFormat::kJson) Put(o, o.substances == 0 ? "]\n" : "\n]\n");
+  if (!o.failed && std::fflush(stdout) != 0) o.failed = true;
+}
+
+// --- Messages and halts.
 
 // A message on standard error (UTF-8, with the arguments as typed): control
 // bytes written as \xNN, so that an argument cannot reach the terminal raw.
@@ -219,7 +361,8 @@ void Complain(std::string_view text) {
 }
 
 // Without a screen, a halt of the toolkit writes its code, message and text
-// to standard error and ends with the code, as the halt screen would.
+// to standard error. What was written before stands; the query ends with
+// the status of trouble, so that a script never takes a halt for an answer.
 void HaltToStandardError() {
   uint16_t code = runtime::errors.ErrorCode;
   if (code == 0) return;
@@ -230,22 +373,164 @@ void HaltToStandardError() {
   std::string head =
       "Fehler Nr. " + std::to_string(code) + " (" + runtime::ErrorMessage(code) + ")";
   std::fflush(stdout);
-  std::fprintf(stderr, "vorelis: %s\n", Shown(head).c_str());
+  std::fprintf(stderr, "vorelis: %s\n", Field(head).c_str());
   std::size_t from = 0;
   while (from <= text.size()) {
     std::size_t lf = text.find('\n', from);
     if (lf == std::string::npos) lf = text.size();
     std::string part = text.substr(from, lf - from);
-    if (!part.empty()) std::fprintf(stderr, "  %s\n", Shown(part).c_str());
+    if (!part.empty()) std::fprintf(stderr, "  %s\n", Field(part).c_str());
     from = lf + 1;
   }
   runtime::errors.ErrorText.clear();
-  platform::Halt(code);
+  platform::Halt(kTroubleStatus);
 }
 
-QuerySubstance Load(const std::string& cas) {
+// --- The queries.
+
+// One query checked before the database is opened: its input as typed
+// (UTF-8) and what the search takes.
+struct Query {
+  std::string input;
+  std::string cas;           // 11 characters
+  std::string fragments[3];  // normalised, the first not empty
+  std::string formula;       // stored form
+};
+
+std::string Quoted(const std::string& argument) {
+  return "'" + argument + "'";
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t from = text.find_first_not_of(" \t");
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find_last_not_of(" \t") - from + 1);
+}
+
+// The words of a line of standard input, separated by blanks.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
+    std::size_t end = line.find_first_of(" \t", at);
+    words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+    at = end;
+  }
+  return words;
+}
+
+// Checks one query; the problem for standard error, or empty.
+std::string Prepare(Command command, const std::vector<std::string>& words, Query& q) {
+  std::string typed;
+  for (const std::string& w : words) typed += (typed.empty() ? "" : " ") + w;
+  q.input = ShownInput(typed);
+  switch (command) {
+    case Command::kCas: {
+      chemistry::Reading cas = chemistry::CasShape(typed);
+      if (!cas.problem.empty()) return "CAS number " + Quoted(typed) + " " + cas.problem;
+      if (!chemistry::CasCheckDigit(cas.stored))
+        return Quoted(typed) + ": " + platform::Utf8FromCp437(cp437("CAS - Nummer ist fehlerhaft"));
+      q.cas = cas.stored;
+      return {};
+    }
+    case Command::kName:
+      if (words.size() > 3) return Quoted(typed) + ": name takes one to three fragments";
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        bool ok = true, valid = true;
+        std::string fragment = platform::Cp437FromUtf8(words[i], &ok, &valid);
+        if (!valid || !ok)
+          return "fragment " + Quoted(words[i]) + " has characters without a code-page-437 form";
+        if (fragment.size() > kFragmentWidth)
+          return "fragment " + Quoted(words[i]) + " is longer than 20 characters";
+        q.fragments[i] =
+            NormaliseFragment(fragment + std::string(kFragmentWidth - fragment.size(), ' '));
+      }
+      if (q.fragments[0].empty())
+        return platform::Utf8FromCp437(cp437("Kein erstes Suchkriterium eingegeben"));
+      return {};
+    case Command::kFormula: {
+      chemistry::Reading formula = chemistry::StoredFormula(typed);
+      if (!formula.problem.empty()) return "formula " + Quoted(typed) + ": " + formula.problem;
+      q.formula = formula.stored;
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
+// The queries of the command line in their order, "-" standing for the
+// lines of standard input (blank ones passed over). Each problem goes to
+// standard error at once; false when there was one.
+bool ReadQueries(const CommandLine& line, std::vector<Query>& queries) {
+  LocaleText locale;
+  bool sound = true;
+  auto take = [&](const std::vector<std::string>& words) {
+    Query q;
+    std::string problem = Prepare(line.command, words, q);
+    if (!problem.empty()) {
+      Complain(problem);
+      sound = false;
+      return;
+    }
+    queries.push_back(std::move(q));
+  };
+  auto standardInput = [&] {
+    for (std::string text; std::getline(std::cin, text);) {
+      if (!text.empty() && text.back() == '\r') text.pop_back();
+      std::vector<std::string> words = Words(locale.Utf8(text));
+      if (words.empty()) continue;
+      if (line.command == Command::kName) {
+        take(words);
+      } else {
+        take({Trimmed(locale.Utf8(text))});
+      }
+    }
+  };
+  if (line.command == Command::kName) {
+    if (line.arguments.size() == 1 && line.arguments[0] == kStandardInput) {
+      standardInput();
+    } else {
+      std::vector<std::string> words;
+      for (const std::string& a : line.arguments) words.push_back(locale.Utf8(a));
+      take(words);
+    }
+    return sound;
+  }
+  for (const std::string& a : line.arguments) {
+    if (a == kStandardInput) {
+      standardInput();
+    } else {
+      take({locale.Utf8(a)});
+    }
+  }
+  return sound;
+}
+
+// The substances one query finds, in CAS order.
+std::vector<std::string> Find(const CommandLine& line, const Query& q) {
+  switch (line.command) {
+    case Command::kCas:
+      dbf::Select(1);
+      idx::FIND(q.cas);
+      if (idx::state.Found) return {q.cas};
+      return {};
+    case Command::kName:
+      return FragmentPass(q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced, line.limit)
+          .cas;
+    case Command::kFormula:
+      // A formula longer than the stored field is in no record.
+      if (q.formula.size() > kFormulaWidth) return {};
+      return FormulaPass(q.formula + std::string(kFormulaWidth - q.formula.size(), ' '), 0).cas;
+    default:
+      return {};
+  }
+}
+
+QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
   QuerySubstance s;
   s.names = NamesOf(cas, 0);
+  for (const std::string& n : s.names) s.matched.push_back(matcher && NameMatches(*matcher, n));
   dbf::Select(1);
   idx::FIND(cas);
   // A name whose substance has no master data shows blank master data, as
@@ -255,115 +540,59 @@ QuerySubstance Load(const std::string& cas) {
   return s;
 }
 
-// The arguments checked before the database is opened: the CAS number,
-// fragments or formula as the search takes them, or a message and the
-// status for standard error.
-struct Prepared {
-  std::string cas;
-  std::string fragments[3];
-  std::string formula;
-  std::string problem;  // UTF-8
-};
-
-std::string Quoted(const std::string& argument) {
-  return "'" + argument + "'";
-}
-
-Prepared Prepare(const CommandLine& line) {
-  Prepared p;
-  switch (line.command) {
-    case Command::kCas: {
-      chemistry::Reading cas = chemistry::CasShape(line.arguments[0]);
-      if (!cas.problem.empty()) {
-        p.problem = "CAS number " + Quoted(line.arguments[0]) + " " + cas.problem;
-      } else if (!chemistry::CasCheckDigit(cas.stored)) {
-        p.problem = platform::Utf8FromCp437(cp437("CAS - Nummer ist fehlerhaft"));
-      } else {
-        p.cas = cas.stored;
-      }
-      break;
+int Answer(const CommandLine& line, const std::vector<Query>& queries, bool sound) {
+  runtime::errors.ErrorProc = HaltToStandardError;
+  DatabaseInit();
+  Output out;
+  out.format = line.format;
+  out.header = line.header;
+  out.fields = line.fields;
+  if (out.fields.empty()) {
+    for (std::size_t k = 0; k < std::size(kQueryFieldNames); ++k) {
+      auto f = static_cast<QueryField>(k);
+      if (f != QueryField::kMatchedNames || line.command == Command::kName) out.fields.push_back(f);
     }
-    case Command::kName:
-      for (std::size_t i = 0; i < line.arguments.size(); ++i) {
-        bool ok = true, valid = true;
-        std::string typed = platform::Cp437FromUtf8(line.arguments[i], &ok, &valid);
-        if (!valid || !ok) {
-          p.problem = "fragment " + Quoted(line.arguments[i]) +
-                      " has characters without a code-page-437 form";
-        } else if (typed.size() > kFragmentWidth) {
-          p.problem = "fragment " + Quoted(line.arguments[i]) + " is longer than 20 characters";
-        }
-        if (!p.problem.empty()) break;
-        p.fragments[i] = NormaliseFragment(typed + std::string(kFragmentWidth - typed.size(), ' '));
-      }
-      if (p.problem.empty() && p.fragments[0].empty())
-        p.problem = platform::Utf8FromCp437(cp437("Kein erstes Suchkriterium eingegeben"));
-      break;
-    case Command::kFormula: {
-      chemistry::Reading formula = chemistry::StoredFormula(line.arguments[0]);
-      if (!formula.problem.empty()) {
-        p.problem = "formula " + Quoted(line.arguments[0]) + ": " + formula.problem;
-      } else {
-        p.formula = formula.stored;
-      }
-      break;
-    }
-    default:
-      break;
   }
-  return p;
+  Begin(out);
+  bool found = false;
+  for (const Query& q : queries) {
+    BeginInput(out, q.input);
+    FragmentMatcher matcher;
+    if (line.command == Command::kName)
+      PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced);
+    for (const std::string& cas : Find(line, q)) {
+      Write(out, q.input, Load(cas, line.command == Command::kName ? &matcher : nullptr));
+      found = true;
+      if (out.failed) break;
+    }
+    if (out.failed) break;
+  }
+  End(out);
+  if (out.failed) {
+    Complain(std::string("write error on standard output: ") + std::strerror(errno));
+    return kTroubleStatus;
+  }
+  if (!sound) return kTroubleStatus;
+  return found ? kFoundStatus : kNothingFoundStatus;
 }
 
 }  // namespace
 
-std::string FormatSubstances(const std::vector<QuerySubstance>& found, OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kCsv:
-      return Csv(found);
-    case OutputFormat::kJson:
-      return Json(found);
-    case OutputFormat::kText:
-      break;
-  }
-  return Text(found);
-}
-
 int RunQuery(const CommandLine& line) {
-  Prepared p = Prepare(line);
-  if (!p.problem.empty()) {
-    Complain(p.problem);
-    return kUsageStatus;
+  try {
+    std::vector<Query> queries;
+    bool sound = ReadQueries(line, queries);
+    // Nothing to look up: the database is not opened.
+    if (queries.empty()) return sound ? kNothingFoundStatus : kTroubleStatus;
+    return Answer(line, queries, sound);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    Complain("out of memory");
+  } catch (const std::system_error& e) {
+    std::fflush(stdout);
+    Complain(e.what());
   }
-  runtime::errors.ErrorProc = HaltToStandardError;
-  DatabaseInit();
-
-  std::vector<std::string> cas;
-  switch (line.command) {
-    case Command::kCas:
-      dbf::Select(1);
-      idx::FIND(p.cas);
-      if (idx::state.Found) cas.push_back(p.cas);
-      break;
-    case Command::kName:
-      cas = FragmentPass(p.fragments[0], p.fragments[1], p.fragments[2], !line.reduced, line.limit)
-                .cas;
-      break;
-    case Command::kFormula:
-      // A formula longer than the stored field is in no record.
-      if (p.formula.size() <= kFormulaWidth)
-        cas = FormulaPass(p.formula + std::string(kFormulaWidth - p.formula.size(), ' '), 0).cas;
-      break;
-    default:
-      break;
-  }
-  std::vector<QuerySubstance> found;
-  for (const std::string& c : cas) found.push_back(Load(c));
-  std::string out = FormatSubstances(found, line.format);
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    Complain("write error on standard output");
-    return kWriteFault;
-  }
-  return found.empty() ? 1 : 0;
+  return kTroubleStatus;
 }
 
 }  // namespace app

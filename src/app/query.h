@@ -1,5 +1,6 @@
 // The queries of the command line: the program's own searches without a
-// screen, their results written to standard output as text, CSV or JSON.
+// screen, many queries in one call, their answers written to standard output
+// as they are found, as text, CSV, JSON or JSON lines.
 #pragma once
 
 #include <string>
@@ -14,14 +15,15 @@ namespace app {
 struct QuerySubstance {
   ChstRecord record;
   std::vector<std::string> names;  // CP437, as stored (60 characters each)
+  std::vector<bool> matched;       // for a name query: which of the names matched
 };
 
-// Runs a query of the command line in the current directory (the database
-// directory already entered); returns the exit status: 0 found, 1 nothing
-// found, 2 wrong usage. A database error ends the program with its code.
+// Runs the queries of the command line in the current directory (the
+// database directory already entered), the database opened once for all of
+// them; returns the exit status: 0 something found, 1 nothing found, 2 any
+// trouble (a query refused, output that cannot be written, no memory). A
+// database error writes its halt to standard error and ends the program
+// with status 2.
 int RunQuery(const CommandLine& line);
-
-// The output of a list of substances in a format (UTF-8).
-std::string FormatSubstances(const std::vector<QuerySubstance>& found, OutputFormat format);
 
 }  // namespace app

@@ -97,6 +97,14 @@ inline std::string_view Bemerkung(const ChstRecord& r) {
   return SlotText(r.bytes, ChstRecord::kBemerkung);
 }
 double Molmasse(const ChstRecord& r);
+// The remark shows in lines of 50 characters under each other: line k
+// (0, 1, 2) of it, empty past its end.
+inline constexpr int kRemarkLines = 3;
+inline constexpr std::size_t kRemarkLineWidth = 50;
+inline std::string_view RemarkLine(std::string_view remark, int line) {
+  std::size_t from = static_cast<std::size_t>(line) * kRemarkLineWidth;
+  return from < remark.size() ? remark.substr(from, kRemarkLineWidth) : std::string_view();
+}
 void SetMolmasse(ChstRecord& r, double value);
 inline std::string_view CasNr(const ChtrRecord& r) {
   return SlotText(r.bytes, ChtrRecord::kCasNr);

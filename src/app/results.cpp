@@ -79,9 +79,8 @@ void MasterDataScreen() {
                 cp437("mg/m3 -> ppm: ") +
                     (f.valid ? screen::RealToStr(f.mgPerM3ToPpm, 7, 4) : std::string(7, ' ')));
   std::string_view remark = Bemerkung(s);
-  for (int line = 0; line < 3; ++line) {
-    std::size_t from = static_cast<std::size_t>(line) * 50;
-    if (from < remark.size()) screen::SayAt(15, 17 + line, remark.substr(from, 50));
+  for (int line = 0; line < kRemarkLines; ++line) {
+    if (!RemarkLine(remark, line).empty()) screen::SayAt(15, 17 + line, RemarkLine(remark, line));
   }
   screen::SayAt(5, 23, cp437(" F9 Trivialnamen,  F8  vor,  F7  zurück,  F2  Druck,  F1  Menü"));
   KeyName(5, 4);

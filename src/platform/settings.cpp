@@ -109,6 +109,9 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
     }
     std::string key = Trim(t.substr(0, eq));
     std::string value = Trim(t.substr(eq + 1));
+    std::size_t before = problems.size();
+    bool printout = key == "user" || key == "recipient1" || key == "recipient2" ||
+                    key == "recipient3" || key == "printer" || key == "printer_encoding";
     bool ok = true, valid = true;
     std::string text437 = Cp437FromUtf8(value, &ok, &valid);
     auto asText = [&](std::string& target, std::size_t limit) {
@@ -150,6 +153,7 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
     } else {
       problems.push_back(where + "unknown key " + key);
     }
+    if (printout) settings.printoutProblems += problems.size() - before;
   }
   return problems;
 }

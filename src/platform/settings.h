@@ -13,6 +13,9 @@ struct Settings {
   std::string printerEncoding;  // "cp437", "utf-8", or empty for the target's default
   std::string database;         // the database directory, empty for the current one
   std::string path;             // the file read, empty when none was found
+  // How many of the problems found concern only the printouts (user,
+  // recipients, printer, its encoding): a query goes on despite them.
+  std::size_t printoutProblems = 0;
 };
 extern Settings settings;
 

@@ -46,15 +46,50 @@ TEST(CommandLine, CommandsOptionsAndArguments) {
       {{"--version"}, Command::kVersion, {}, "", OutputFormat::kText, 0, false},
       {{"cas", "64-17-5"}, Command::kCas, {"64-17-5"}, "", OutputFormat::kText, 0, false},
       {{"--format=json", "cas", "64-17-5", "-d", "db"},
-       Command::kCas, {"64-17-5"}, "db", OutputFormat::kJson, 0, false},
+       Command::kCas,
+       {"64-17-5"},
+       "db",
+       OutputFormat::kJson,
+       0,
+       false},
       {{"formula", "--format", "csv", "C2H6O"},
-       Command::kFormula, {"C2H6O"}, "", OutputFormat::kCsv, 0, false},
+       Command::kFormula,
+       {"C2H6O"},
+       "",
+       OutputFormat::kCsv,
+       0,
+       false},
       {{"name", "eth", "--reduced", "an", "--limit=5"},
-       Command::kName, {"eth", "an"}, "", OutputFormat::kText, 5, true},
+       Command::kName,
+       {"eth", "an"},
+       "",
+       OutputFormat::kText,
+       5,
+       true},
       {{"name", "a", "b", "c", "--format=text"},
-       Command::kName, {"a", "b", "c"}, "", OutputFormat::kText, 0, false},
+       Command::kName,
+       {"a", "b", "c"},
+       "",
+       OutputFormat::kText,
+       0,
+       false},
       // After "--" a fragment may begin with a hyphen.
       {{"name", "--", "-ol"}, Command::kName, {"-ol"}, "", OutputFormat::kText, 0, false},
+      {{"cas", "64-17-5", "-", "50-00-0", "--format=jsonl"},
+       Command::kCas,
+       {"64-17-5", "-", "50-00-0"},
+       "",
+       OutputFormat::kJsonLines,
+       0,
+       false},
+      {{"formula", "C2H6O", "H2O"},
+       Command::kFormula,
+       {"C2H6O", "H2O"},
+       "",
+       OutputFormat::kText,
+       0,
+       false},
+      {{"name", "-"}, Command::kName, {"-"}, "", OutputFormat::kText, 0, false},
   };
   for (const Case& c : cases) {
     app::CommandLine line = Parse(c.words);
@@ -66,6 +101,39 @@ TEST(CommandLine, CommandsOptionsAndArguments) {
     EXPECT_EQ(line.format, c.format) << shown;
     EXPECT_EQ(line.limit, c.limit) << shown;
     EXPECT_EQ(line.reduced, c.reduced) << shown;
+  }
+}
+
+TEST(CommandLine, FieldsHeaderAndFold) {
+  using app::QueryField;
+  struct Case {
+    std::initializer_list<const char*> words;
+    std::vector<QueryField> fields;
+    bool header;
+    bool fold;
+  } cases[] = {
+      {{"cas", "64-17-5"}, {}, true, false},
+      {{"--fields=names,cas", "cas", "64-17-5"},
+       {QueryField::kNames, QueryField::kCas},
+       true,
+       false},
+      {{"--fields", "remark", "--format=csv", "--no-header", "formula", "H2O"},
+       {QueryField::kRemark},
+       false,
+       false},
+      {{"name", "--fold", "--fields=matched_names,mg_m3_to_ppm", "aethanol"},
+       {QueryField::kMatchedNames, QueryField::kMgM3ToPpm},
+       true,
+       true},
+  };
+  for (const Case& c : cases) {
+    app::CommandLine line = Parse(c.words);
+    std::string shown;
+    for (const char* w : c.words) shown += std::string(w) + " ";
+    EXPECT_NE(line.command, app::Command::kUsageError) << shown << line.error;
+    EXPECT_EQ(line.fields, c.fields) << shown;
+    EXPECT_EQ(line.header, c.header) << shown;
+    EXPECT_EQ(line.fold, c.fold) << shown;
   }
 }
 
@@ -81,18 +149,28 @@ TEST(CommandLine, WrongUsageIsReportedWithWhatIsWrong) {
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"-d", ""}, "the database directory name is empty"},
       {{"search", "x"}, "unknown command 'search'"},
-      {{"cas"}, "cas takes one CAS number"},
-      {{"cas", "1-11-1", "2-22-2"}, "cas takes one CAS number, not 2"},
-      {{"formula"}, "formula takes one formula"},
+      {{"cas"}, "cas takes at least one CAS number"},
+      {{"formula"}, "formula takes at least one formula"},
       {{"name"}, "name takes one to three fragments"},
       {{"name", "a", "b", "c", "d"}, "name takes one to three fragments"},
+      {{"name", "-", "a"}, "name takes '-' alone"},
       {{"--format=xml", "cas", "64-17-5"}, "unknown format 'xml'"},
+      {{"--fields=cas,weight", "cas", "64-17-5"}, "unknown field 'weight' (cas, formula,"},
+      {{"--fields=", "cas", "64-17-5"}, "unknown field ''"},
+      {{"--fields=cas,,names", "cas", "64-17-5"}, "unknown field ''"},
+      {{"--fields=cas,names,cas", "cas", "64-17-5"}, "field 'cas' given twice"},
+      {{"--fields=matched_names", "cas", "64-17-5"}, "the field matched_names belongs to name"},
+      {{"--no-header", "cas", "64-17-5"}, "--no-header belongs to --format=csv"},
+      {{"--no-header", "--format=json", "cas", "64-17-5"}, "--no-header belongs to --format=csv"},
+      {{"--fold", "cas", "64-17-5"}, "--limit, --reduced and --fold belong to name"},
+      {{"--fold"}, "--format, --fields, --no-header, --limit, --reduced and --fold belong"},
+      {{"--fields=cas"}, "--format, --fields, --no-header, --limit, --reduced and --fold belong"},
       {{"--limit=0", "name", "a"}, "the limit must be a positive number, not '0'"},
       {{"--limit=-3", "name", "a"}, "the limit must be a positive number, not '-3'"},
       {{"--limit=2x", "name", "a"}, "the limit must be a positive number, not '2x'"},
-      {{"--limit=3", "cas", "64-17-5"}, "--limit and --reduced belong to name"},
-      {{"--reduced", "formula", "C"}, "--limit and --reduced belong to name"},
-      {{"--format=csv"}, "--format, --limit and --reduced belong to a query"},
+      {{"--limit=3", "cas", "64-17-5"}, "--limit, --reduced and --fold belong to name"},
+      {{"--reduced", "formula", "C"}, "--limit, --reduced and --fold belong to name"},
+      {{"--format=csv"}, "--format, --fields, --no-header, --limit, --reduced and --fold belong"},
   };
   for (const Case& c : cases) {
     app::CommandLine line = Parse(c.words);
@@ -130,6 +208,7 @@ TEST(CommandLine, OptionOverEnvironmentOverSettingOverCurrentDirectory) {
 
 TEST(CommandLine, HelpAndVersionNameTheProgram) {
   EXPECT_NE(app::HelpText().find("--database=DIR"), std::string::npos);
+  EXPECT_NE(app::HelpText().find("The output is always UTF-8"), std::string::npos);
   EXPECT_EQ(app::HelpText().rfind(app::UsageText(), 0), 0u);
   EXPECT_EQ(app::VersionText().rfind("vorelis (VORELIS) ", 0), 0u);
 }

@@ -62,7 +62,7 @@ assert len(found) == 1, found
 s = found[0]
 want = {"cas": "64-17-5", "formula": "C2 H6 O", "molar_mass": 46.07, "melting_point": "-114,1",
         "boiling_point": "78,3", "density": "0,789", "vapour_pressure": "58 (20)",
-        "odour_threshold": "", "remark": "Leicht entzuendlich", "names": ["Ethanol", "Weingeist"]}
+        "odour_threshold": None, "remark": "Leicht entzuendlich", "names": ["Ethanol", "Weingeist"]}
 for k, v in want.items():
     assert s[k] == v, (k, s[k], v)
 PY
@@ -78,7 +78,7 @@ check_json "python3-dbf files: the substance as written" "$DIR/python.json"
 
 status=0
 q -d "$DIR/swapped" cas 64-17-5 >"$DIR/swapped.out" 2>"$DIR/swapped.err" || status=$?
-[ "$status" = 211 ] || fail "swapped fields: status $status"
+[ "$status" = 2 ] || fail "swapped fields: status $status"
 [ -s "$DIR/swapped.out" ] && fail "swapped fields: something was written: $(cat "$DIR/swapped.out")"
 grep -qF "$DIR/swapped/CHST.DBF: Feld 2 (MOLMASSE) enthält N 10,3, erwartet C 20 (SUMMENFORM)" \
   "$DIR/swapped.err" || fail "swapped fields: $(cat "$DIR/swapped.err")"

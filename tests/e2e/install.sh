@@ -47,7 +47,7 @@ status=0
 $AS env -u TERM VORELIS_CONFIG="$EXAMPLE" HOME=/nonexistent "$P/bin/vorelis" -d "$DEMO" --format=csv \
   name alkohol </dev/null >"$DIR/out.csv" 2>"$DIR/out.err" || status=$?
 [ "$status" = 0 ] || fail "installed program on the installed demo: status $status: $(cat "$DIR/out.err")"
-grep -q '^64-17-5,C2 H6 O,' "$DIR/out.csv" || fail "installed demo: ethanol not found: $(cat "$DIR/out.csv")"
+grep -q '^alkohol,64-17-5,C2 H6 O,' "$DIR/out.csv" || fail "installed demo: ethanol not found: $(cat "$DIR/out.csv")"
 status=0
 $AS env -u TERM "$P/bin/vorelis" --version </dev/null >"$DIR/version" || status=$?
 [ "$status" = 0 ] && grep -q '^vorelis (VORELIS) ' "$DIR/version" || fail "installed --version"

@@ -56,7 +56,7 @@ chmod 600 "$E2E_DIR/private.conf"
 status=0
 $AS env VORELIS_CONFIG="$E2E_DIR/private.conf" HOME=/nonexistent "$VORELIS" -d "$DB" cas 64-17-5 \
   >/dev/null 2>"$E2E_DIR/private.err" || status=$?
-e2e_expect "unreadable settings: status" 1 "$status"
+e2e_expect "unreadable settings: status" 2 "$status"
 e2e_expect "unreadable settings: reported" \
   "$E2E_DIR/private.conf: cannot read the settings file: Permission denied" "$(cat "$E2E_DIR/private.err")"
 
@@ -80,7 +80,7 @@ chmod 555 "$DB"
 before=$(listing)
 status=0
 as_user "$VORELIS" -d "$DB" cas 64-17-5 >/dev/null 2>"$E2E_DIR/halt.err" || status=$?
-e2e_expect "missing index: halt code" 5 "$status"
+e2e_expect "missing index: query status" 2 "$status"
 e2e_expect "missing index: the message names the directory" 1 \
   "$(grep -cF "$DB" "$E2E_DIR/halt.err")"
 e2e_expect "missing index: the maintainer must build them" 1 \
