@@ -2,13 +2,10 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -569,7 +566,7 @@ int Answer(const CommandLine& line, const std::vector<Query>& queries, bool soun
   }
   End(out);
   if (out.failed) {
-    Complain(std::string("write error on standard output: ") + std::strerror(errno));
+    Complain("write error on standard output");
     return kTroubleStatus;
   }
   if (!sound) return kTroubleStatus;

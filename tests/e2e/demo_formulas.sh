@@ -61,7 +61,7 @@ e2e_expect "check: the imported database is sound" "status 0" \
   "$("$VORELIS_BIN/tools/vorelis-check" "$E2E_DIR/other/db"; echo "status $?")"
 query() {
   env -u TERM VORELIS_CONFIG="$E2E_DIR/vorelis.conf" "$VORELIS_BIN/vorelis" \
-    -d "$E2E_DIR/other/db" --format=csv "$@" </dev/null | sed -n '2s/,.*//p'
+    -d "$E2E_DIR/other/db" --format=csv --fields=cas "$@" </dev/null | sed -n '2s/.*,//p'
 }
 for typed in "HCl" "ClH" "H Cl" " Cl  H "; do
   e2e_expect "query: formula '$typed'" "7647-01-0" "$(query formula "$typed")"
