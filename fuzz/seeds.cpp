@@ -1,5 +1,5 @@
 // fuzz-seeds OUTDIR [SOURCEDIR]: writes the seed corpora of the fuzz targets
-// into OUTDIR/dbf, OUTDIR/index and OUTDIR/csv. Data files come from the
+// into OUTDIR/dbf, OUTDIR/index, OUTDIR/csv and OUTDIR/chemistry. Data files come from the
 // test helper that writes dBASE files, index files from the index layer's
 // own build, CSV seeds from the head of the demo tables in SOURCEDIR/demo.
 #include <cstdio>
@@ -183,6 +183,14 @@ void CsvSeeds(const std::string& source) {
        "cas,name\n67-64-1,Aceton\n");
 }
 
+void ChemistrySeeds() {
+  const char* typed[] = {"C2H5OH",  "Ca(OH)2", "CuSO4\u00B75H2O", "K4[Fe(CN)6]", "D2O",
+                         "NACL",    "NH4+",    "064-17-5",        "64175",       " 7732-18-5 ",
+                         "C2 H6 O", "H\u2082O"};
+  int k = 0;
+  for (const char* t : typed) Seed("chemistry", "typed-" + std::to_string(++k), t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,5 +205,6 @@ int main(int argc, char** argv) {
   IndexSeeds();
   BuildSeeds();
   CsvSeeds(source);
+  ChemistrySeeds();
   return 0;
 }
