@@ -415,10 +415,19 @@ bool CanAddressCursor() {
   return addressing;
 }
 
-[[noreturn]] void UnknownTerminal() {
+// The refusal of a terminal type: format holds one %s, the type's name.
+[[noreturn]] void RefuseTerminal(const char* format) {
   const char* name = std::getenv("TERM");
-  std::fprintf(stderr, "vorelis: unbekannter Terminaltyp \"%s\".\n", name ? name : "");
+  std::fprintf(stderr, format, name ? name : "");
   std::exit(1);
+}
+
+[[noreturn]] void UnknownTerminal() {
+  RefuseTerminal("vorelis: unbekannter Terminaltyp \"%s\".\n");
+}
+
+[[noreturn]] void TerminalWithoutCursorAddressing() {
+  RefuseTerminal("vorelis: Der Terminaltyp \"%s\" kann den Cursor nicht setzen.\n");
 }
 
 // --- The backend's procedures.
@@ -431,7 +440,7 @@ void TerminalStart() {
   SelectUtf8Characters();
   term.ttyFd = STDOUT_FILENO;
   tcgetattr(term.ttyFd, &term.original);
-  if (!CanAddressCursor()) UnknownTerminal();
+  if (!CanAddressCursor()) TerminalWithoutCursorAddressing();
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) UnknownTerminal();
   set_term(term.screen);

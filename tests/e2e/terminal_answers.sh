@@ -2,10 +2,10 @@
 # How the terminal backend answers: a key's answer reaches the terminal at
 # once after a quiet time; a form waiting for a key looks at the keyboard
 # once a clock tick, not in a busy loop; a terminal type without cursor
-# addressing is refused before anything runs; insert mode shows the insert
-# cursor and the terminal's own cursor comes back at the end; keys are not
-# acted on while the terminal is too small; what has been drawn shows while
-# a printout goes to a slow spooler.
+# addressing or unknown to terminfo is refused before anything runs; insert
+# mode shows the insert cursor and the terminal's own cursor comes back at
+# the end; keys are not acted on while the terminal is too small; what has
+# been drawn shows while a printout goes to a slow spooler.
 . "$(dirname "$0")/lib/tmux.sh"
 . "$(dirname "$0")/lib/substances.sh"
 PROBE="$VORELIS_BIN/terminal-probe"
@@ -39,11 +39,16 @@ t send-keys -t e2e x
 e2e_wait_for "modes"
 e2e_check "idle: exit status" "exit status 0" 'e2e_exit_status'
 
-# No cursor addressing: refused like an unknown terminal type.
-e2e_start tmux-256color "env TERM=dumb '$VORELIS_BIN/vorelis'"
-e2e_wait_for "exit status"
-e2e_check "TERM=dumb: refused" 'vorelis: unbekannter Terminaltyp "dumb".' 'e2e_row 1'
-e2e_check "TERM=dumb: status" "exit status 1" 'e2e_exit_status'
+# A type without cursor addressing is refused for that, a type terminfo does
+# not know for being unknown.
+for entry in 'dumb:vorelis: Der Terminaltyp "dumb" kann den Cursor nicht setzen.' \
+  'vorelis-none:vorelis: unbekannter Terminaltyp "vorelis-none".'; do
+  type=${entry%%:*} message=${entry#*:}
+  e2e_start tmux-256color "env TERM=$type '$VORELIS_BIN/vorelis'"
+  e2e_wait_for "exit status"
+  e2e_check "TERM=$type: refused" "$message" 'e2e_row 1'
+  e2e_check "TERM=$type: status" "exit status 1" 'e2e_exit_status'
+done
 
 e2e_substance_database
 printf 'printer = lp -d office\n' >>"$E2E_DIR/vorelis.conf"
