@@ -32,7 +32,8 @@ struct TerminalKeyState {
 TerminalKeyState keyState;
 
 // The fixed ncurses key codes. A shifted cursor key reads as the plain key,
-// as on a PC; the corner keys of the keypad are its cursor keys.
+// as on a PC. The keypad keys that terminfo names by their place (ka1 the
+// upper left, kb2 the centre, ...) type the digits at those places.
 std::string FixedKeyBytes(int code) {
   switch (code) {
     case KEY_UP:
@@ -49,21 +50,17 @@ std::string FixedKeyBytes(int code) {
       return Ext(scan::Right);
     case KEY_HOME:
     case KEY_SHOME:
-    case KEY_A1:
     case KEY_FIND:
       return Ext(scan::Home);
     case KEY_END:
     case KEY_SEND:
-    case KEY_C1:
     case KEY_SELECT:
       return Ext(scan::End);
     case KEY_PPAGE:
     case KEY_SPREVIOUS:
-    case KEY_A3:
       return Ext(scan::PgUp);
     case KEY_NPAGE:
     case KEY_SNEXT:
-    case KEY_C3:
       return Ext(scan::PgDn);
     case KEY_IC:
     case KEY_SIC:
@@ -71,6 +68,16 @@ std::string FixedKeyBytes(int code) {
     case KEY_DC:
     case KEY_SDC:
       return Ext(scan::Del);
+    case KEY_A1:
+      return "7";
+    case KEY_A3:
+      return "9";
+    case KEY_B2:
+      return "5";
+    case KEY_C1:
+      return "1";
+    case KEY_C3:
+      return "3";
     case KEY_BTAB:
       return Ext(scan::ShiftTab);
     case KEY_BACKSPACE:
@@ -130,28 +137,27 @@ struct KnownSequence {
 
 std::vector<KnownSequence> BuildKnownSequences() {
   std::vector<KnownSequence> table = {
-      {"\x1b[A", Ext(scan::Up)},           {"\x1b[B", Ext(scan::Down)},
-      {"\x1b[C", Ext(scan::Right)},        {"\x1b[D", Ext(scan::Left)},
-      {"\x1bOA", Ext(scan::Up)},           {"\x1bOB", Ext(scan::Down)},
-      {"\x1bOC", Ext(scan::Right)},        {"\x1bOD", Ext(scan::Left)},
-      {"\x1b[H", Ext(scan::Home)},         {"\x1bOH", Ext(scan::Home)},
-      {"\x1b[1~", Ext(scan::Home)},        {"\x1b[7~", Ext(scan::Home)},
-      {"\x1b[F", Ext(scan::End)},          {"\x1bOF", Ext(scan::End)},
-      {"\x1b[4~", Ext(scan::End)},         {"\x1b[8~", Ext(scan::End)},
-      {"\x1b[2~", Ext(scan::Ins)},         {"\x1b[3~", Ext(scan::Del)},
-      {"\x1b[5~", Ext(scan::PgUp)},        {"\x1b[6~", Ext(scan::PgDn)},
-      {"\x1b[Z", Ext(scan::ShiftTab)},     {"\x1bOM", "\r"},
-      {"\x1b[[A", Ext(scan::F1)},          {"\x1b[[B", Ext(scan::F2)},
-      {"\x1b[[C", Ext(scan::F3)},          {"\x1b[[D", Ext(scan::F4)},
-      {"\x1b[[E", Ext(scan::F5)},          {"\x1b[11~", Ext(scan::F1)},
-      {"\x1b[12~", Ext(scan::F2)},         {"\x1b[13~", Ext(scan::F3)},
-      {"\x1b[14~", Ext(scan::F4)},         {"\x1b[1;5D", Ext(scan::CtrlLeft)},
-      {"\x1b[1;5C", Ext(scan::CtrlRight)}, {"\x1b[1;5H", Ext(scan::CtrlHome)},
-      {"\x1b[1;5F", Ext(scan::CtrlEnd)},   {"\x1bOd", Ext(scan::CtrlLeft)},
-      {"\x1bOc", Ext(scan::CtrlRight)},    {"\x1b[7^", Ext(scan::CtrlHome)},
-      {"\x1b[8^", Ext(scan::CtrlEnd)},     {"\x1b[1;2A", Ext(scan::Up)},
-      {"\x1b[1;2B", Ext(scan::Down)},      {"\x1b[1;2C", Ext(scan::Right)},
-      {"\x1b[1;2D", Ext(scan::Left)},
+      {"\x1b[A", Ext(scan::Up)},          {"\x1b[B", Ext(scan::Down)},
+      {"\x1b[C", Ext(scan::Right)},       {"\x1b[D", Ext(scan::Left)},
+      {"\x1bOA", Ext(scan::Up)},          {"\x1bOB", Ext(scan::Down)},
+      {"\x1bOC", Ext(scan::Right)},       {"\x1bOD", Ext(scan::Left)},
+      {"\x1b[H", Ext(scan::Home)},        {"\x1bOH", Ext(scan::Home)},
+      {"\x1b[1~", Ext(scan::Home)},       {"\x1b[7~", Ext(scan::Home)},
+      {"\x1b[F", Ext(scan::End)},         {"\x1bOF", Ext(scan::End)},
+      {"\x1b[4~", Ext(scan::End)},        {"\x1b[8~", Ext(scan::End)},
+      {"\x1b[2~", Ext(scan::Ins)},        {"\x1b[3~", Ext(scan::Del)},
+      {"\x1b[5~", Ext(scan::PgUp)},       {"\x1b[6~", Ext(scan::PgDn)},
+      {"\x1b[Z", Ext(scan::ShiftTab)},    {"\x1b[[A", Ext(scan::F1)},
+      {"\x1b[[B", Ext(scan::F2)},         {"\x1b[[C", Ext(scan::F3)},
+      {"\x1b[[D", Ext(scan::F4)},         {"\x1b[[E", Ext(scan::F5)},
+      {"\x1b[11~", Ext(scan::F1)},        {"\x1b[12~", Ext(scan::F2)},
+      {"\x1b[13~", Ext(scan::F3)},        {"\x1b[14~", Ext(scan::F4)},
+      {"\x1b[1;5D", Ext(scan::CtrlLeft)}, {"\x1b[1;5C", Ext(scan::CtrlRight)},
+      {"\x1b[1;5H", Ext(scan::CtrlHome)}, {"\x1b[1;5F", Ext(scan::CtrlEnd)},
+      {"\x1bOd", Ext(scan::CtrlLeft)},    {"\x1bOc", Ext(scan::CtrlRight)},
+      {"\x1b[7^", Ext(scan::CtrlHome)},   {"\x1b[8^", Ext(scan::CtrlEnd)},
+      {"\x1b[1;2A", Ext(scan::Up)},       {"\x1b[1;2B", Ext(scan::Down)},
+      {"\x1b[1;2C", Ext(scan::Right)},    {"\x1b[1;2D", Ext(scan::Left)},
   };
   // F1-F10 in their plain forms and with Shift (2), Alt (3) and Ctrl (5).
   static const char* const fkeyCsi[10] = {"P", "Q", "R", "S", "15", "17", "18", "19", "20", "21"};
@@ -175,6 +181,22 @@ std::vector<KnownSequence> BuildKnownSequences() {
   return table;
 }
 
+// What the numeric keypad sends in application mode (DEC's SS3 forms, which
+// xterm, tmux, screen, the Linux console, PuTTY and Tera Term share): the
+// characters on its keys. They hold over a terminfo entry that names these
+// sequences otherwise, as vt100's does with its keypad as F5-F10.
+std::vector<KnownSequence> KeypadSequences() {
+  std::vector<KnownSequence> table;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    table.push_back(
+        {std::string("\x1bO") + static_cast<char>('p' + (digit - '0')), std::string(1, digit)});
+  }
+  for (const char* pair : {"n.", "l,", "k+", "m-", "j*", "o/", "X=", "M\r"}) {
+    table.push_back({std::string("\x1bO") + pair[0], std::string(1, pair[1])});
+  }
+  return table;
+}
+
 bool Decodable(int code) {
   return !FixedKeyBytes(code).empty() || keyState.runTimeCodes.count(code) != 0;
 }
@@ -191,6 +213,12 @@ void BindSequence(const std::string& sequence, const std::string& bytes) {
   }
   // code < 0: the sequence collides with a longer or shorter one; ncurses
   // keeps its own reading.
+}
+
+// Binds the sequence to the bytes whatever ncurses has bound it to.
+void BindSequenceOver(const std::string& sequence, const std::string& bytes) {
+  if (key_defined(sequence.c_str()) > 0) define_key(sequence.c_str(), 0);
+  BindSequence(sequence, bytes);
 }
 
 void PushBytes(const std::string& bytes) {
@@ -305,6 +333,7 @@ void SetUpTerminalKeys() {
     BindSequence(s, named[i].bytes);
   }
   for (const KnownSequence& k : BuildKnownSequences()) BindSequence(k.sequence, k.bytes);
+  for (const KnownSequence& k : KeypadSequences()) BindSequenceOver(k.sequence, k.bytes);
 }
 
 TerminalInput ReadTerminalKeys(int timeoutMs) {
