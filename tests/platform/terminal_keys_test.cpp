@@ -224,9 +224,26 @@ TEST(TerminalKeys, LinuxConsole) {
                           {"\x1b[3~", ExtKey(0x53)},
                           {"\x1b\t", ExtKey(0x0F)},
                           {"\x1b[Z", ExtKey(0x0F)},
-                          {"\x1b[G", ""},  // the keypad's middle key
+                          {"\x1b[G", "5"},  // the keypad's middle key (kb2)
                           {"\x1b[1;5D", ExtKey(0x73)},
                       });
+}
+
+// The keypad in application mode types its characters, over the entries
+// that name its keys as cursor keys (xterm's ka1, kc3, ...) or as function
+// keys (vt100's kf5-kf10, kf0).
+const std::vector<KeyCase> kKeypadCases = {
+    {"\x1bOp", "0"}, {"\x1bOq", "1"}, {"\x1bOr", "2"},  {"\x1bOs", "3"},        {"\x1bOt", "4"},
+    {"\x1bOu", "5"}, {"\x1bOv", "6"}, {"\x1bOw", "7"},  {"\x1bOx", "8"},        {"\x1bOy", "9"},
+    {"\x1bOn", "."}, {"\x1bOl", ","}, {"\x1bOk", "+"},  {"\x1bOm", "-"},        {"\x1bOj", "*"},
+    {"\x1bOo", "/"}, {"\x1bOX", "="}, {"\x1bOM", "\r"}, {"\x1bOw\x1bOq", "71"},
+};
+
+TEST(TerminalKeys, KeypadInApplicationModeOnEveryFamily) {
+  for (const char* name :
+       {"xterm", "xterm-256color", "vt100", "vt220", "linux", "screen", "tmux-256color", "rxvt"}) {
+    ExpectKeys(name, kKeypadCases);
+  }
 }
 
 // What tmux sends (whatever TERM it sets inside), read with TERM=screen, whose
@@ -268,6 +285,12 @@ TEST(TerminalKeys, KeyCodesWithoutPcFormGiveNothing) {
       {true, KEY_BACKSPACE, "\b"},
       {true, KEY_BTAB, ExtKey(0x0F)},
       {true, KEY_MOUSE, ""},
+      // The keypad keys terminfo names by their place type the digits there.
+      {true, KEY_A1, "7"},
+      {true, KEY_A3, "9"},
+      {true, KEY_B2, "5"},
+      {true, KEY_C1, "1"},
+      {true, KEY_C3, "3"},
       {false, 0, ""},
       {false, 0x7F, "\b"},
       {false, 0x2302, ""},
