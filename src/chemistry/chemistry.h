@@ -29,8 +29,8 @@ bool IsElementSymbol(std::string_view symbol);
 // any order, with or without blanks, an element more than once, brackets with
 // counts (Ca(OH)2, [Fe(CN)6]) and hydrate parts after a dot (·, . or *) with
 // a multiplier (CuSO4·5H2O); subscript digits count as digits. Refused: an
-// unknown symbol (named), a text in one case only (with a hint that symbols
-// are case-sensitive), a charge, anything else.
+// unknown symbol (named; with a hint that symbols are case-sensitive where
+// the case is the fault, as in NACL, CCL4 or ccl4), a charge, anything else.
 Reading StoredFormula(std::string_view typed);
 
 // What is wrong with a formula as stored (CP437, without padding): symbols

@@ -73,7 +73,6 @@ constexpr Wide kWide[] = {
 struct Parser {
   std::string_view text;
   std::size_t at = 0;
-  bool one_case = false;  // the letters are all capitals or all small
   std::string problem;
 };
 
@@ -178,9 +177,13 @@ bool ReadPart(Parser& p, Counts& part) {
       std::size_t from = p.at++;
       while (p.at < p.text.size() && IsLower(p.text[p.at])) ++p.at;
       std::string_view symbol = p.text.substr(from, p.at - from);
+      // A capital that makes a symbol with the capital before it when written
+      // small (the L of CL, the A of NA) is a matter of case.
+      const bool joins = symbol.size() == 1 && from > 0 && IsUpper(p.text[from - 1]) &&
+                         IsElementSymbol(std::string{p.text[from - 1], char(c - 'A' + 'a')});
       if (!IsElementSymbol(symbol))
         return Fail(p, "'" + std::string(symbol) + "' is not an element symbol" +
-                           (p.one_case ? std::string(kCaseHint) : ""));
+                           (joins ? std::string(kCaseHint) : ""));
       long long n;
       bool counted;
       if (!ReadCount(p, n, counted) || !Add(p, open.back().counts, symbol, counted ? n : 1))
@@ -221,22 +224,11 @@ bool ReadPart(Parser& p, Counts& part) {
   return true;
 }
 
-// Whether the letters of text are all capitals, or all small letters.
-bool OneCase(std::string_view text) {
-  int upper = 0, lower = 0;
-  for (char c : text) {
-    upper += IsUpper(c);
-    lower += IsLower(c);
-  }
-  return (upper > 1 && lower == 0) || (lower > 0 && upper == 0);
-}
-
 }  // namespace
 
 Reading StoredFormula(std::string_view typed) {
   Parser p;
   p.text = typed;
-  p.one_case = OneCase(typed);
   SkipBlanks(p);
   if (p.at == typed.size()) return Reading{{}, "no formula given"};
   Counts total;

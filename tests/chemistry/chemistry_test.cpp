@@ -93,6 +93,7 @@ TEST(StoredFormula, RefusedWithAMessageThatSaysWhy) {
       {"ccl4", nullptr, "'c' does not begin an element symbol (element symbols are case-sensitive"},
       {"c2h6o", nullptr, "case-sensitive"},
       {"C2H6q", nullptr, "'q' does not begin"},
+      {"NaCL", nullptr, "'L' is not an element symbol (element symbols are case-sensitive"},
       // Charges.
       {"NH4+", nullptr, "a charge has no place"},
       {"SO4-2", nullptr, "a charge has no place"},
@@ -125,6 +126,9 @@ TEST(StoredFormula, RefusedWithAMessageThatSaysWhy) {
       {"C2H\u00E46O", nullptr, "a character at position 4 has no place"},
   };
   ExpectReadings(std::begin(cases), std::end(cases), chemistry::StoredFormula);
+  // An unknown symbol that no change of case mends gets no hint.
+  EXPECT_EQ(chemistry::StoredFormula("C2H6Q").problem, "'Q' is not an element symbol");
+  EXPECT_EQ(chemistry::StoredFormula("C2H5OHQ").problem, "'Q' is not an element symbol");
   // Messages repeat nothing of the typed text but symbols and printable ASCII.
   EXPECT_EQ(chemistry::StoredFormula("C2H6\x1BO").problem.find('\x1B'), std::string::npos);
 }
