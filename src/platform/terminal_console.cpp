@@ -240,7 +240,13 @@ void CellLook(uint8_t attr, attr_t& attrs, short& pair) {
       if (fg & 8) attrs |= A_BOLD;
       break;
     case ColourMode::Monochrome:
-      if (bg != 0) attrs |= A_REVERSE;
+      // Red is the background of the field being edited, which sits among
+      // reversed text: it is underlined instead, so that it stands out.
+      if (bg == 4) {
+        attrs |= A_UNDERLINE;
+      } else if (bg != 0) {
+        attrs |= A_REVERSE;
+      }
       if (fg & 8) attrs |= A_BOLD;
       break;
   }

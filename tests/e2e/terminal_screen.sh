@@ -1,7 +1,7 @@
 #!/bin/bash
 # The terminal shows the cells: characters in UTF-8, colours (sixteen with a
 # 256-colour entry, bold for bright with an eight-colour one, reverse and bold
-# without colours), blink, the
+# without colours, where the field being edited is underlined), blink, the
 # cursor where the program put it and hidden when it is switched off; a
 # terminal that is too small shows a notice until it is large enough.
 . "$(dirname "$0")/lib/tmux.sh"
@@ -19,19 +19,25 @@ for term in tmux-256color screen vt100; do
   e2e_check "$term: box and arrow glyphs" "┌─┐│└┘►▼" 'e2e_line 5'
   e2e_check "$term: bottom row up to the last cell" \
     "unten rechts$(printf ' %.0s' $(seq 67))#" 'e2e_line 25'
-  # Without colours a background shows reversed and a bright colour bold.
+  # Without colours a background shows reversed and a bright colour bold;
+  # the field being edited (yellow on red) has an attribute of its own,
+  # underline, not the reverse of the text around it.
   green="${ESC}[30m${ESC}[42m"
   case $term in
-    screen) yellow="${ESC}[1m${ESC}[33m${ESC}[44m" blink="${ESC}[1;5m" ;;
+    screen)
+      yellow="${ESC}[1m${ESC}[33m${ESC}[44m" blink="${ESC}[1;5m"
+      edit="${ESC}[1m${ESC}[33m${ESC}[41m"
+      ;;
     vt100)
       yellow="${ESC}[1;7m" green="${ESC}[0;7m${ESC}[39m${ESC}[49m"
-      blink="${ESC}[0;1;5m${ESC}[39m${ESC}[49m"
+      blink="${ESC}[0;1;5m${ESC}[39m${ESC}[49m" edit="${ESC}[1;4m"
       ;;
-    *) yellow="${ESC}[93m${ESC}[44m" blink="${ESC}[5m${ESC}[97m" ;;
+    *) yellow="${ESC}[93m${ESC}[44m" blink="${ESC}[5m${ESC}[97m" edit="${ESC}[93m${ESC}[41m" ;;
   esac
   e2e_check "$term: yellow on blue" "$yellow" 'attrs_before 2 Gelb'
   e2e_check "$term: black on green" "$green" 'attrs_before 3 " F1"'
   e2e_check "$term: blinking white" "$blink" 'attrs_before 4 blinkt'
+  e2e_check "$term: the field being edited" "$edit" 'attrs_before 8 Eingabe'
   e2e_check "$term: cursor at column 10, row 7, visible" "9,6,1" 'cursor'
 
   t send-keys -t e2e a

@@ -90,6 +90,7 @@ void Ready(const std::string& what) {
   Put(1, 3, cp437(" F1 "), 0x20);
   Put(1, 4, cp437("blinkt"), 0x8F);
   Put(1, 5, cp437("┌─┐│└┘►▼"), 0x07);
+  Put(1, 8, cp437("Eingabe"), 0x4E);  // the colours of the field being edited
   Put(1, 25, cp437("unten rechts"), 0x07);
   Put(80, 25, "#", 0x07);
   platform::SetHardwareCursor(9, 6);  // column 10, row 7
