@@ -75,12 +75,21 @@ struct TerminalState {
 };
 TerminalState term;
 volatile sig_atomic_t pendingSignal = 0;
+// Set on SIGCONT: while the program was stopped, the shell has had the
+// terminal and set it up for itself.
+volatile sig_atomic_t continued = 0;
+
+// A string capability of the terminal, or nullptr.
+const char* Capability(const char* name) {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
 
 // --- Restoring the terminal from a signal handler: precomputed bytes and the
 // saved terminal modes, written with async-signal-safe calls only.
 void AppendCapability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  const char* s = Capability(name);
+  if (s == nullptr) return;
   for (; *s; ++s) {
     if (s[0] == '$' && s[1] == '<') {  // padding, meaningless here
       while (*s && *s != '>') ++s;
@@ -123,6 +132,10 @@ void OnTerminationSignal(int sig) {
   _exit(128 + pendingSignal);
 }
 
+void OnContinue(int) {
+  continued = 1;
+}
+
 void OnGraceExpired(int) {
   RestoreFromSignal();
   _exit(128 + pendingSignal);
@@ -146,8 +159,8 @@ void OnSanitizerDeath() {
 // SIGQUIT asks for an end like SIGTERM: the exit chain removes the build's files.
 const int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-const int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGALRM, SIGSEGV,
-                               SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+const int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGALRM, SIGSEGV, SIGBUS,
+                               SIGFPE,  SIGILL, SIGABRT, SIGQUIT, SIGCONT};
 constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
 // The actions found at start, put back when the terminal is handed back.
 struct sigaction savedActions[kHandledCount];
@@ -166,6 +179,8 @@ void InstallSignalHandlers() {
   }
   sa.sa_handler = OnGraceExpired;
   sigaction(SIGALRM, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = OnFatalSignal;
   sa.sa_flags = SA_RESETHAND;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
@@ -369,6 +384,19 @@ void Repaint() {
   DrawFrame();
 }
 
+// After a stop, the terminal gets the program's modes back (raw, no echo, no
+// flow control), its keypad and cursor settings, and the whole screen.
+void ResumeAfterStop() {
+  if (!continued) return;
+  continued = 0;
+  reset_prog_mode();
+  if (const char* keypadOn = Capability("smkx")) WriteToTerminal(keypadOn);
+  // What ncurses and the program believe the cursor to be may no longer hold.
+  curs_set(1);
+  term.shownCursor = -1;
+  Repaint();
+}
+
 // The program's texts are CP437 and the terminal speaks UTF-8: a locale
 // without UTF-8 character handling gets the C.UTF-8 one for characters only.
 void SelectUtf8Characters() {
@@ -402,12 +430,6 @@ void PrintKeptLines() {
   keptLines = {};
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-// A string capability of the terminal, or nullptr.
-const char* Capability(const char* name) {
-  const char* s = tigetstr(name);
-  return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
 // A full-screen program needs cursor addressing: a terminal type without it
@@ -458,6 +480,7 @@ void TerminalStart() {
   term.cursorStyled = false;
   BuildRestoreSequence();
   pendingSignal = 0;
+  continued = 0;
   term.haltRequested = false;
   term.quietReads = 0;
   InstallSignalHandlers();
@@ -490,6 +513,7 @@ void TerminalStop() {
 void TerminalPresent() {
   if (!term.started) return;
   HaltOnPendingSignal();
+  ResumeAfterStop();
   if (MonotonicMs() - term.lastFrameMs < kFrameMs && !video.frameNow) {
     term.framePending = true;
     return;
@@ -524,6 +548,7 @@ void TerminalPollKeys(int timeoutMs) {
   std::size_t queued = state.keys.size();
   TerminalInput input = ReadTerminalKeys(timeoutMs);
   if (input.resized) Repaint();
+  ResumeAfterStop();
   // While the notice of a too small terminal hides the screen, a key would
   // act blind: it is dropped, with the bell. Esc and F7 are the way out of
   // a terminal that cannot be made larger.
