@@ -10,7 +10,9 @@
 #include "index/index.h"
 #include "platform/cp437.h"
 #include "platform/database_lock.h"
+#include "platform/database_replace.h"
 #include "platform/files.h"
+#include "platform/held_files.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -71,6 +73,48 @@ void TakeLock(StartLock& held) {
   }
 }
 
+// The directory's lock, held shared from the start's first look at the
+// database until its files are all open: the import, which takes it
+// exclusively, never replaces the files in between. Where it cannot be had
+// (a directory the user may not read), the start checks afterwards that
+// what it opened is still the database.
+void TakeReadersLock(platform::ScopedDatabaseLock& readers) {
+  platform::LockDatabaseDirectory(".", platform::LockKind::Shared, platform::LockWait::Wait,
+                                  readers.lock, ActOnSignal);
+}
+
+std::string CurrentDirectory() {
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+
+// Completes, or undoes, a replacement of the data files that an import left
+// pending when it was killed, with the directory's lock held exclusively
+// meanwhile; a user who may not write the directory cannot, and the start
+// halts instead of opening files of two databases.
+void SettlePending(platform::ScopedDatabaseLock& readers) {
+  while (platform::ReplacementPending(".")) {
+    const bool locked = readers.lock.fd >= 0;
+    platform::UnlockDatabase(readers.lock);
+    platform::ScopedDatabaseLock writer;
+    if (locked)
+      platform::LockDatabaseDirectory(".", platform::LockKind::Exclusive, platform::LockWait::Wait,
+                                      writer.lock, ActOnSignal);
+    platform::ReplaceFailure failure;
+    const platform::Settled settled = platform::SettleReplacement(".", failure, ActOnSignal);
+    platform::UnlockDatabase(writer.lock);
+    if (locked) TakeReadersLock(readers);
+    if (settled == platform::Settled::Failed) {
+      runtime::RaiseError(uint16_t(failure.err == 0 ? 5 : platform::DosCodeFromErrno(failure.err)),
+                          cp437("Ein unterbrochener Import in ") + CurrentDirectory() +
+                              cp437(" kann nicht abgeschlossen werden: ") + failure.path +
+                              cp437(".\n\rEin Nutzer mit Schreibrecht dort schließt ihn ab, "
+                                    "indem er VORELIS startet. [DatabaseInit]"));
+      return;
+    }
+  }
+}
+
 // The data file of the current area as it was opened.
 platform::FileIdentity OpenedIdentity() {
   dbf::WorkArea* area = dbf::CurrentWorkArea();
@@ -106,8 +150,7 @@ void Use(const Table& t, platform::FileIdentity& opened) {
 // index file).
 void RequireWritableForBuild(const Table& t) {
   if (::access(".", W_OK) == 0) return;
-  char cwd[4096];
-  std::string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  const std::string dir = CurrentDirectory();
   runtime::RaiseError(5, cp437("Die Indexdatei ") + t.indexName +
                              cp437(" fehlt, und das Verzeichnis ") + dir +
                              cp437(" ist schreibgeschützt.\n\rDer Datenbankpfleger muss die "
@@ -165,6 +208,11 @@ bool OpenTables(const Table* tables, int count, StartLock& held) {
     }
     idx::SET_INDEX_TO(t.key, t.indexName, 1);
   }
+  // Without the directory's lock an import may have replaced the files
+  // while they were opened: then they are opened again.
+  if (platform::ReplacementPending(".")) return false;
+  for (int k = 0; k < count; ++k)
+    if (Replaced(tables[k].area, opened[tables[k].area])) return false;
   return true;
 }
 
@@ -199,8 +247,20 @@ void DatabaseInit() {
       {2, "CHTR.DBF", data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,
        kChtrAnnouncement, kChtrLayout},
   };
+  platform::ScopedDatabaseLock readers;
+  TakeReadersLock(readers);
+  SettlePending(readers);
+  if (runtime::errors.ErrorCode != 0) return;
+  // What imports that were killed left behind; only with the lock, which
+  // shows that no import is replacing the files meanwhile.
+  if (readers.lock.fd >= 0 && ::access(".", W_OK) == 0)
+    platform::RemoveUnheldFiles(".", platform::kReplaceTempPrefix);
   StartLock held;
-  while (!OpenTables(tables, 2, held)) dbf::CloseDatabases();
+  while (!OpenTables(tables, 2, held)) {
+    dbf::CloseDatabases();
+    SettlePending(readers);
+    if (runtime::errors.ErrorCode != 0) return;
+  }
   dbf::SpinnerAt(80, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace platform {
 
@@ -51,18 +52,11 @@ int OpenLockFile(const std::string& path, LockOutcome& outcome) {
   return fd;
 }
 
-}  // namespace
-
-LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lock,
-                         void (*onInterrupt)()) {
+// Takes the flock of fd for lock; fd is closed when it cannot be had.
+LockOutcome TakeFlock(int fd, int operation, LockWait wait, DatabaseLock& lock, std::string path,
+                      void (*onInterrupt)()) {
   LockOutcome outcome{LockResult::Held};
-  if (lock.fd >= 0) return outcome;
-  std::string path = (dir.empty() ? std::string(".") : dir);
-  if (path.back() != '/') path += '/';
-  path += kDatabaseLockName;
-  int fd = OpenLockFile(path, outcome);
-  if (fd < 0) return outcome;
-  const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
+  if (wait == LockWait::Try) operation |= LOCK_NB;
   while (::flock(fd, operation) != 0) {
     if (errno == EINTR) {
       if (onInterrupt) onInterrupt();
@@ -79,8 +73,37 @@ LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lo
     return outcome;
   }
   lock.fd = fd;
-  lock.path = path;
+  lock.path = std::move(path);
   return outcome;
+}
+
+}  // namespace
+
+LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lock,
+                         void (*onInterrupt)()) {
+  LockOutcome outcome{LockResult::Held};
+  if (lock.fd >= 0) return outcome;
+  std::string path = (dir.empty() ? std::string(".") : dir);
+  if (path.back() != '/') path += '/';
+  path += kDatabaseLockName;
+  int fd = OpenLockFile(path, outcome);
+  if (fd < 0) return outcome;
+  return TakeFlock(fd, LOCK_EX, wait, lock, path, onInterrupt);
+}
+
+LockOutcome LockDatabaseDirectory(const std::string& dir, LockKind kind, LockWait wait,
+                                  DatabaseLock& lock, void (*onInterrupt)()) {
+  LockOutcome outcome{LockResult::Held};
+  if (lock.fd >= 0) return outcome;
+  const std::string path = dir.empty() ? std::string(".") : dir;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    // A directory the user may search but not read cannot be locked.
+    outcome.result = errno == EACCES ? LockResult::NoLockFile : LockResult::Failed;
+    outcome.code = errno == ENOENT ? 3 : DosCodeFromErrno(errno);
+    return outcome;
+  }
+  return TakeFlock(fd, kind == LockKind::Shared ? LOCK_SH : LOCK_EX, wait, lock, path, onInterrupt);
 }
 
 void UnlockDatabase(DatabaseLock& lock) {

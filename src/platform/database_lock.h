@@ -1,7 +1,9 @@
-// Sharing one database directory between processes: an advisory lock on a
-// lock file in the directory, held by whoever builds an index there or
-// replaces its data files, and the identity of a data file, by which a build
-// notices that its file was replaced while it ran.
+// Sharing one database directory between processes. Two advisory locks: the
+// lock of the directory itself, held shared by every program while it opens
+// the data and index files and exclusive by the import while it replaces
+// them; and the lock file in the directory, held by whoever builds an index
+// there. And the identity of a data file, by which a build notices that its
+// file was replaced while it ran.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,13 @@ struct LockOutcome {
 // wait goes on should that return.
 LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lock,
                          void (*onInterrupt)() = nullptr);
+// Takes the lock of the directory dir itself. It needs no file of its own,
+// so that a user who may only read the directory takes it as well, and no
+// file planted in the directory can keep it from being had.
+enum class LockKind { Shared, Exclusive };
+LockOutcome LockDatabaseDirectory(const std::string& dir, LockKind kind, LockWait wait,
+                                  DatabaseLock& lock, void (*onInterrupt)() = nullptr);
+// Releases either lock.
 void UnlockDatabase(DatabaseLock& lock);
 
 // A lock held for a scope: released when the scope ends, a throw included.

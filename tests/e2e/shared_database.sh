@@ -111,7 +111,7 @@ fresh "$dir"
 program_in one "$dir" 1000
 wait_for_file "$PAUSE"
 type_in imp "sh -c 'echo \$\$ >\"$E2E_DIR/imp.pid\"; exec \"$VORELIS_BIN/tools/vorelis-import\" --dir \"$dir\" \"$second-substances.csv\" \"$second-names.csv\"'; echo \"import status \$?\""
-wait_in imp "vorelis-import: waiting for the index build in"
+wait_in imp "vorelis-import: waiting for VORELIS to open the database in"
 expect_waiting "import during a build" "$(pid_of imp)"
 rm "$PAUSE"
 # (The command line shows "import status $?" as typed.)

@@ -264,7 +264,8 @@ TEST_F(BuildFault, NextStartBuildsTheIndexesAgain) {
   const std::string command = "'" + import + "' --dir '" + cwd + "' '" + demo +
                               "substances.csv' '" + demo + "names.csv' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::set<std::string> database = Files();
+  std::set<std::string> database = Files();
+  database.insert("VORELIS.LCK");  // made by the start that builds
   struct Case {
     const char* what;
     int64_t budget;

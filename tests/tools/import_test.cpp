@@ -356,8 +356,7 @@ TEST_F(ImportTest, ReplacesAnEarlierDatabaseAndRemovesItsIndexFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> left;
   for (const auto& [name, content] : Snapshot(db)) left.push_back(name);
-  // The lock file that the import and the program share stays.
-  EXPECT_EQ(left, (std::vector<std::string>{"CHST.DBF", "CHTR.DBF", "VORELIS.LCK", "other.txt"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"CHST.DBF", "CHTR.DBF", "other.txt"}));
   EXPECT_EQ(Record(ReadAll(db / "CHTR.DBF"), 1)[2], "Ethanol" + std::string(53, ' '));
 }
 
@@ -513,7 +512,6 @@ TEST_F(ImportTest, LeftoversOfAKilledImportGoAndThoseOfARunningOneStay) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(work_ / "db")) left.insert(e.path().filename());
-  left.erase("VORELIS.LCK");  // the lock file of the directory stays
   EXPECT_EQ(left, (std::set<std::string>{"CHST.DBF", "CHTR.DBF", ".vorelis-import-keep",
                                          ".vorelis-import-Zz99Yy", ".vorelis-import-Sy1ink"}));
   EXPECT_EQ(ReadAll(work_ / "target"), "the link's target");

@@ -113,19 +113,21 @@ bool WriteChtr(const Database& db, Date date, const Sink& sink);
 std::string ChstFile(const Database& db, Date date);
 std::string ChtrFile(const Database& db, Date date);
 
-// Writes both files under temporary names in dir, then removes the index
-// files of the earlier database and renames the new files into place. A
-// temporary file left by an import that was killed is removed first.
-// Returns false with a message when a file operation failed; the files of
-// the earlier database are then left as they were.
+// Writes both files under temporary names in dir, then puts them in place
+// of the earlier files as one step and removes the earlier index files. A
+// replacement that an import left pending when it was killed is settled
+// first, and temporary files of killed imports are removed. Returns false
+// with a message when a file operation failed; the files of the earlier
+// database are then left as they were (or, should even putting them back
+// fail, the next start or import settles it).
 using FileWriter = std::function<bool(const Sink&)>;
 bool ReplaceDatabase(const std::string& dir, const FileWriter& chst, const FileWriter& chtr,
                      std::string& error);
 bool ReplaceDatabase(const std::string& dir, const std::string& chst, const std::string& chtr,
                      std::string& error);
 
-// Takes the lock of the database in dir, waiting (with a note on standard
-// error) while an index is being built there.
+// Takes the lock of the database directory dir exclusively, waiting (with a
+// note on standard error) while programs open the database or build an index.
 bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::string& error);
 
 }  // namespace importer

@@ -1,8 +1,10 @@
-// The import replaces the data files only while no index is being built from
-// them: it takes the database directory's lock for its last step, waiting
-// for a build that is running there (a build takes seconds; failing instead
-// would only make the caller try again). Where no lock can be had at all,
-// the program builds without one too, and the import goes on as well.
+// The import replaces the data files only while no program opens them or
+// builds an index from them: it takes the database directory's lock
+// exclusively for its last step, waiting for those that hold it (they hold
+// it while they open the files, and a build for the seconds it takes;
+// failing instead would only make the caller try again). Where no lock can
+// be had at all, the import goes on: its journal alone keeps the database
+// the old pair or the new one.
 #include <cstdio>
 
 #include "import.h"
@@ -10,28 +12,30 @@
 namespace importer {
 
 bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::string& error) {
-  const std::string path = dir + "/" + platform::kDatabaseLockName;
-  platform::LockOutcome outcome = platform::LockDatabase(dir, platform::LockWait::Try, lock);
+  using platform::LockKind;
+  using platform::LockWait;
+  platform::LockOutcome outcome =
+      platform::LockDatabaseDirectory(dir, LockKind::Exclusive, LockWait::Try, lock);
   if (outcome.result == platform::LockResult::Busy) {
-    std::fprintf(stderr, "vorelis-import: waiting for the index build in %s to finish\n",
+    std::fprintf(stderr,
+                 "vorelis-import: waiting for VORELIS to open the database in %s or build its "
+                 "index\n",
                  dir.c_str());
-    outcome = platform::LockDatabase(dir, platform::LockWait::Wait, lock);
+    outcome = platform::LockDatabaseDirectory(dir, LockKind::Exclusive, LockWait::Wait, lock);
   }
   switch (outcome.result) {
     case platform::LockResult::Held:
       return true;
-    case platform::LockResult::NotAFile:
-      error = path + " is not a regular file; nothing replaced";
-      return false;
     case platform::LockResult::NoLockFile:
-      std::fprintf(stderr, "vorelis-import: %s cannot be locked here; replacing without the lock\n",
-                   path.c_str());
+    case platform::LockResult::NotAFile:
+      std::fprintf(stderr, "vorelis-import: %s cannot be locked; replacing without the lock\n",
+                   dir.c_str());
       return true;
     case platform::LockResult::Busy:
     case platform::LockResult::Failed:
       break;
   }
-  error = "cannot lock " + path + "; nothing replaced";
+  error = "cannot lock " + dir + "; nothing replaced";
   return false;
 }
 

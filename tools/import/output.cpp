@@ -1,7 +1,5 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +9,13 @@
 #include <string_view>
 
 #include "import.h"
+#include "platform/database_replace.h"
+#include "platform/held_files.h"
 
 namespace importer {
 
 namespace {
 
-constexpr std::string_view kTempPrefix = ".vorelis-import-";
 constexpr std::size_t kWriteBuffer = 1 << 20;
 
 template <typename Records>
@@ -46,7 +45,7 @@ std::string Collect(const std::function<bool(const Sink&)>& write) {
 
 // Temporary files of the running import, removed when a signal ends it.
 char g_temp[2][4096];
-int g_temp_fd[2] = {-1, -1};  // open, and locked, until the renames are done
+int g_temp_fd[2] = {-1, -1};  // open, and held, until the replacement is done
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveTemporaries(int sig) {
@@ -56,57 +55,20 @@ void RemoveTemporaries(int sig) {
   raise(sig);
 }
 
-// Removes the temporary files of imports into dir that were killed before
-// they could remove them. Each running import holds a lock on its own, so a
-// file whose lock can be had belongs to no running import.
-void RemoveLeftovers(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> candidates;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (entry.size() == kTempPrefix.size() + 6 &&
-        entry.substr(0, kTempPrefix.size()) == kTempPrefix)
-      candidates.emplace_back(entry);
-  }
-  closedir(d);
-  for (const std::string& name : candidates) {
-    std::string path = dir + "/" + name;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlink(path.c_str());
-    close(fd);
-  }
-}
-
-// Creates a temporary file in dir and locks it; fd stays open for writing.
+// Creates a temporary file in dir, held as long as this import runs.
 int CreateTemp(const std::string& dir, int slot, std::string& error) {
-  std::string pattern = dir + "/" + std::string(kTempPrefix) + "XXXXXX";
-  if (pattern.size() >= sizeof g_temp[slot]) {
+  if (dir.size() + platform::kReplaceTempPrefix.size() + 8 >= sizeof g_temp[slot]) {
     error = "directory name too long: " + dir;
     return -1;
   }
-  for (;;) {
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-      error = "cannot create a file in " + dir + ": " + std::strerror(errno);
-      return -1;
-    }
-    std::memcpy(g_temp[slot], name.data(), name.size());
-    flock(fd, LOCK_EX);
-    // Another import may have taken the new file for a leftover and removed
-    // it before the lock was had; then the name is made anew.
-    struct stat mine {
-    }, named{};
-    if (fstat(fd, &mine) == 0 && lstat(name.data(), &named) == 0 && mine.st_ino == named.st_ino &&
-        mine.st_dev == named.st_dev)
-      return fd;
-    close(fd);
+  std::string path;
+  int fd = platform::CreateHeldFile(dir, platform::kReplaceTempPrefix, path);
+  if (fd < 0) {
+    error = "cannot create a file in " + dir + ": " + std::strerror(errno);
+    return -1;
   }
+  std::memcpy(g_temp[slot], path.c_str(), path.size() + 1);
+  return fd;
 }
 
 bool WriteTemp(const std::string& dir, const FileWriter& write, int slot, std::string& error) {
@@ -138,30 +100,33 @@ bool WriteTemp(const std::string& dir, const FileWriter& write, int slot, std::s
   return ok;
 }
 
-// Removes the files of dir whose names equal name ignoring case; with
-// keep_exact the file spelled exactly as name stays.
-bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exact,
-                   std::string& error) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) {
-    error = "cannot read the directory " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  std::vector<std::string> doomed;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (dbtools::SameNameIgnoringCase(entry, name) && !(keep_exact && entry == name))
-      doomed.emplace_back(entry);
-  }
-  closedir(d);
-  for (const std::string& f : doomed) {
-    std::string path = dir + "/" + f;
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      error = "cannot remove " + path + ": " + std::strerror(errno);
-      return false;
+// The temporary files of this import go; a name that no longer stands for
+// the file written (it was renamed into place) stays.
+void DropTemporaries() {
+  for (int slot = 0; slot < 2; ++slot) {
+    if (g_temp_fd[slot] >= 0) {
+      platform::File held{g_temp_fd[slot], g_temp[slot]};
+      platform::ReleaseFile(held);
+    } else if (g_temp[slot][0]) {
+      unlink(g_temp[slot]);
     }
+    g_temp[slot][0] = '\0';
+    g_temp_fd[slot] = -1;
   }
-  return true;
+}
+
+std::string Reason(const platform::ReplaceFailure& f) {
+  return f.err == 0 ? f.path + " is not a regular file"
+                    : "cannot replace " + f.path + ": " + std::strerror(f.err);
+}
+
+// Completes (or undoes) what an import that was killed left pending in dir.
+bool SettleEarlier(const std::string& dir, std::string& error) {
+  platform::ReplaceFailure failure;
+  if (platform::SettleReplacement(dir, failure) != platform::Settled::Failed) return true;
+  error = "an earlier import into " + dir + " cannot be completed: " + Reason(failure) +
+          "; nothing replaced";
+  return false;
 }
 
 }  // namespace
@@ -198,36 +163,21 @@ bool ReplaceDatabase(const std::string& dir, const FileWriter& chst, const FileW
   // Beyond the file-size limit a write is to fail (and be reported), not to
   // end the process.
   signal(SIGXFSZ, SIG_IGN);
-  auto drop_temporaries = [] {
-    for (int slot = 0; slot < 2; ++slot) {
-      if (g_temp[slot][0]) unlink(g_temp[slot]);
-      g_temp[slot][0] = '\0';
-      if (g_temp_fd[slot] >= 0) close(g_temp_fd[slot]);
-      g_temp_fd[slot] = -1;
+  struct Dropped {
+    bool keep = false;  // a replacement left pending names them
+    ~Dropped() {
+      if (!keep) DropTemporaries();
     }
-  };
-  RemoveLeftovers(dir);
-  if (!WriteTemp(dir, chst, 0, error) || !WriteTemp(dir, chtr, 1, error)) {
-    drop_temporaries();
-    return false;
-  }
-  // Not while a program builds an index from the earlier files.
+  } dropped;
+  if (!WriteTemp(dir, chst, 0, error) || !WriteTemp(dir, chtr, 1, error)) return false;
+  // Not while a program opens the earlier files or builds an index from them.
   platform::ScopedDatabaseLock locked;
-  if (!LockDirectory(dir, locked.lock, error)) {
-    drop_temporaries();
-    return false;
-  }
-  // The index files go first: should the renames fail, the earlier data
-  // files are still there and the program rebuilds their indexes; an index
-  // left beside new data files would point at the wrong records.
-  if (!RemoveAnyCase(dir, "CHST.IND", false, error) ||
-      !RemoveAnyCase(dir, "CHTR.IND", false, error)) {
-    drop_temporaries();
-    return false;
-  }
-  const std::string chst_path = dir + "/CHST.DBF", chtr_path = dir + "/CHTR.DBF";
-  // A signal between the two renames would pair new master data with old
-  // names; it is held back until both are done.
+  if (!LockDirectory(dir, locked.lock, error) || !SettleEarlier(dir, error)) return false;
+  // The files of imports that were killed; only while the lock shows that no
+  // replacement runs, since one names its files only in its journal.
+  if (locked.lock.fd >= 0) platform::RemoveUnheldFiles(dir, platform::kReplaceTempPrefix);
+  // A signal is held back until the replacement is done, so that it removes
+  // no file the replacement uses.
   sigset_t blocked, previous;
   sigemptyset(&blocked);
   for (int sig : kCleanupSignals) sigaddset(&blocked, sig);
@@ -236,26 +186,19 @@ bool ReplaceDatabase(const std::string& dir, const FileWriter& chst, const FileW
     sigset_t* mask;
     ~Unblock() { sigprocmask(SIG_SETMASK, mask, nullptr); }
   } unblock{&previous};
-  const std::string* targets[2] = {&chst_path, &chtr_path};
-  for (int slot = 0; slot < 2; ++slot) {
-    if (rename(g_temp[slot], targets[slot]->c_str()) != 0) {
-      error = "cannot rename " + std::string(g_temp[slot]) + " to " + *targets[slot] + ": " +
-              std::strerror(errno);
-      drop_temporaries();
-      return false;
-    }
-    g_temp[slot][0] = '\0';
-  }
-  drop_temporaries();
-  // Data files of an earlier database spelled in another case would be found
-  // by a case-insensitive open; remove them so that only the new ones remain.
-  if (!RemoveAnyCase(dir, "CHST.DBF", true, error) || !RemoveAnyCase(dir, "CHTR.DBF", true, error))
-    return false;
-  if (int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  return true;
+  // The index files of the earlier files go with them, and so do data files
+  // of an earlier database spelled in another case, which a case-insensitive
+  // open would find.
+  auto base = [&](int slot) { return std::string(g_temp[slot] + dir.size() + 1); };
+  platform::ReplaceFailure failure;
+  if (platform::ReplaceFiles(dir, {{"CHST.DBF", base(0)}, {"CHTR.DBF", base(1)}},
+                             {"CHST.IND", "CHTR.IND"}, failure))
+    return true;
+  dropped.keep = !failure.rolledBack;
+  error = Reason(failure) + (failure.rolledBack ? "; nothing replaced"
+                                                : "; the next start or import in " + dir +
+                                                      " completes the replacement");
+  return false;
 }
 
 }  // namespace importer
