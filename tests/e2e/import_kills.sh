@@ -91,6 +91,9 @@ pending() { [ -e "$DB/VORELIS.JNL" ] && echo pending || echo settled; }
 # Anything but the database, its indexes, its lock files and the journal.
 strays() { ls -A "$DB" | grep -vxE 'CHST\.(DBF|IND)|CHTR\.(DBF|IND)|VORELIS\.(LCK|JNL)' | paste -sd ' ' || true; }
 
+# A query that could not answer ends with status 2.
+refused() { [ "$1" = 2 ] && echo refused || echo "status $1"; }
+
 # After a round: the state is one database or a pending replacement; a
 # reader who may not write is refused while it is pending, and otherwise
 # answers from the pair; the next query settles it and answers from one
@@ -111,13 +114,13 @@ check_round() {  # what, import status
   as_reader "$VORELIS" -d "$DB" cas 64-17-5 >"$E2E_DIR/reader.out" 2>"$E2E_DIR/reader.err" ||
     rstatus=$?
   if [ "$before" = pending ]; then
-    e2e_expect "$what: a reader who may not write, while pending" "5 yes" \
-      "$rstatus $(grep -q 'unterbrochener Import' "$E2E_DIR/reader.err" && echo yes || echo no)"
+    e2e_expect "$what: a reader who may not write, while pending" "refused yes" \
+      "$(refused "$rstatus") $(grep -q 'unterbrochener Import' "$E2E_DIR/reader.err" && echo yes || echo no)"
     e2e_expect "$what: the refused reader changes nothing" "$state pending" "$(pair) $(pending)"
   elif [ ! -f "$DB/CHST.IND" ] || [ ! -f "$DB/CHTR.IND" ]; then
     # The indexes of the new files are not built yet, and this user cannot.
-    e2e_expect "$what: a reader who may not write, without indexes" "5 yes" \
-      "$rstatus $(grep -q 'fehlt, und das Verzeichnis' "$E2E_DIR/reader.err" && echo yes || echo no)"
+    e2e_expect "$what: a reader who may not write, without indexes" "refused yes" \
+      "$(refused "$rstatus") $(grep -q 'fehlt, und das Verzeichnis' "$E2E_DIR/reader.err" && echo yes || echo no)"
   else
     e2e_expect "$what: the reader's status" 0 "$rstatus"
     e2e_expect "$what: the reader's answer" "$state" \
