@@ -84,8 +84,11 @@ for how in cut empty zeroed tail grown; do
   for cas in $last_cas; do
     status=0
     "$VORELIS_BIN/vorelis" -d "$DB" cas "$cas" >"$E2E_DIR/out" 2>"$E2E_DIR/err" || status=$?
-    e2e_expect "$how, $cas: status" 222 "$status"
-    e2e_expect "$how, $cas: nothing on standard output" "" "$(cat "$E2E_DIR/out")"
+    # A query reports any trouble with status 2; the message keeps the halt number.
+    e2e_expect "$how, $cas: status" 2 "$status"
+    # At most the heading of the input: no substance data from a damaged index.
+    e2e_expect "$how, $cas: no answer on standard output" "" \
+      "$(grep -v '^Eingabe: ' "$E2E_DIR/out" || true)"
     e2e_expect "$how, $cas: the error" "vorelis: Fehler Nr. 222 (Beschädigte Indexdatei)" \
       "$(head -1 "$E2E_DIR/err")"
     e2e_expect "$how, $cas: the file named" 1 "$(grep -c "$DB/CHST.IND" "$E2E_DIR/err" || true)"
