@@ -102,7 +102,7 @@ formula_case() {
 formula_case "C2 H4 Cl2"
 formula_case "C3 H9 N O"
 formula_case "C6 H6"
-formula_case "Xe F6"
+formula_case "F6 Xe"
 
 # CAS numbers: F2, the first part, then the middle and check digits.
 cas_case() {
