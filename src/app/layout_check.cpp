@@ -18,10 +18,17 @@ std::string Shape(char type, unsigned width, unsigned decimals) {
   return s;
 }
 
+// What the layout asks of a field: a text of its width, or a number with
+// decimals of any width.
+std::string Expected(const FieldLayout& l) {
+  if (l.type == 'C') return Shape(l.type, l.width, 0);
+  return "N mit Nachkommastellen";
+}
+
 bool Agrees(const dbf::FieldDescriptor& f, const FieldLayout& l) {
-  if (f.Length != l.width) return false;
-  if (l.type == 'C') return f.Type == 'C';
-  // The record buffer holds a real only for a number with decimals.
+  if (l.type == 'C') return f.Type == 'C' && f.Length == l.width;
+  // The record buffer holds a 6-byte real for a number with decimals,
+  // whatever width the writer gave it.
   return IsNumber(f.Type) && f.DecimalCount > 0;
 }
 
@@ -35,8 +42,8 @@ std::string LayoutMismatch(const dbf::WorkArea& area, std::span<const FieldLayou
     const FieldLayout& l = layout[k];
     if (Agrees(f, l)) continue;
     return file + ": Feld " + std::to_string(k + 1) + " (" + f.FieldName + cp437(") enthält ") +
-           Shape(f.Type, f.Length, f.DecimalCount) + ", erwartet " +
-           Shape(l.type, l.width, l.decimals) + " (" + l.name + ")";
+           Shape(f.Type, f.Length, f.DecimalCount) + ", erwartet " + Expected(l) + " (" + l.name +
+           ")";
   }
   if (count != layout.size()) {
     return file + cp437(": ") + std::to_string(count) + " Felder, erwartet " +

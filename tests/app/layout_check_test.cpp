@@ -1,8 +1,12 @@
 // The layout check at start: data files whose fields differ from the record
 // layout in type or width, or in their number, halt with the field that
-// differs; other field names and a float field for the molar mass open.
+// differs; other field names and a molar mass of any width with decimals, N
+// or F, open.
 #include "app/layout_check.h"
 
+#include <cstdio>
+
+#include "app/search_passes.h"
 #include "app_fixture.h"
 #include "runtime/errors.h"
 
@@ -51,9 +55,12 @@ TEST_F(LayoutCheckTest, FieldsOfAnotherTypeOrWidthHaltWithTheFieldThatDiffers) {
       {"melting and boiling point of other widths", wider, kChtrFields, "CHST.DBF",
        ": Feld 4 (SCHMELZPKT) enth\x84lt C 9, erwartet C 8 (SCHMELZPKT)"},
       {"molar mass without decimals", With(kChstFields, 2, {"MM", 'N', 10, 0}), kChtrFields,
-       "CHST.DBF", ": Feld 3 (MM) enth\x84lt N 10,0, erwartet N 10,3 (MOLMASSE)"},
+       "CHST.DBF", ": Feld 3 (MM) enth\x84lt N 10,0, erwartet N mit Nachkommastellen (MOLMASSE)"},
       {"molar mass as text", With(kChstFields, 2, {"MOLMASSE", 'C', 10, 0}), kChtrFields,
-       "CHST.DBF", ": Feld 3 (MOLMASSE) enth\x84lt C 10, erwartet N 10,3 (MOLMASSE)"},
+       "CHST.DBF",
+       ": Feld 3 (MOLMASSE) enth\x84lt C 10, erwartet N mit Nachkommastellen (MOLMASSE)"},
+      {"a wider name", kChstFields, With(kChtrFields, 1, {"NAME", 'C', 61, 0}), "CHTR.DBF",
+       ": Feld 2 (NAME) enth\x84lt C 61, erwartet C 60 (NAME)"},
       {"a field more", chstExtra, kChtrFields, "CHST.DBF", ": 10 Felder, erwartet 9"},
       {"a field less", kChstFields, chtrShort, "CHTR.DBF", ": 1 Felder, erwartet 2"},
   };
@@ -83,16 +90,58 @@ TEST_F(LayoutCheckTest, FieldsOfAnotherTypeOrWidthHaltWithTheFieldThatDiffers) {
   }
 }
 
-TEST_F(LayoutCheckTest, OtherFieldNamesAndAFloatMolarMassOpen) {
-  std::vector<Field> chst = kChstFields, chtr = kChtrFields;
-  for (std::size_t k = 0; k < chst.size(); ++k) chst[k].name = "F" + std::to_string(k);
-  for (std::size_t k = 0; k < chtr.size(); ++k) chtr[k].name = "G" + std::to_string(k);
-  chst[2] = {"MASSE", 'F', 10, 2};
-  Write(chst, chtr);
-  app::DatabaseInit();
-  EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
-  dbf::Select(1);
-  EXPECT_EQ(dbf::RecCount(), 1);
+// Other writers give the molar mass the width and decimals they like: the
+// file opens, the fields after it are read where the header puts them, and
+// the formula pass scans the records as it does the program's own files.
+TEST_F(LayoutCheckTest, OtherFieldNamesAndAMolarMassOfAnyWidthWithDecimalsOpen) {
+  struct Case {
+    char type;
+    int width, decimals;
+    const char *water, *ethanol;  // the molar masses as such a writer stores them
+  } cases[] = {
+      {'N', 10, 3, "18.015", "46.070"},
+      {'N', 8, 3, "18.015", "46.070"},
+      {'N', 12, 4, "18.0150", "46.0700"},
+      {'N', 20, 6, "18.015000", "46.070000"},
+      {'F', 19, 11, "18.01500000000", "46.07000000000"},
+      {'F', 10, 2, "18.02", "46.07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + std::to_string(c.width) + "," +
+                 std::to_string(c.decimals));
+    std::vector<Field> chst = kChstFields, chtr = kChtrFields;
+    for (std::size_t k = 0; k < chst.size(); ++k) chst[k].name = "F" + std::to_string(k);
+    for (std::size_t k = 0; k < chtr.size(); ++k) chtr[k].name = "G" + std::to_string(k);
+    chst[2] = {"MASSE", c.type, c.width, c.decimals};
+    auto master = [](const char* cas, const char* formula, const char* mass, const char* remark) {
+      return dbf_fixture::Row{
+          {cas, formula, mass, "-114,1", "78,3", "0,789", "58 (20)", "1900", remark}};
+    };
+    dbf_fixture::WriteDbf(dir.File("CHST.DBF"), chst,
+                          {master("    64-17-5", "C2 H6 O", c.ethanol, "Leicht entz\x81ndlich"),
+                           master("  7732-18-5", "H2 O", c.water, "Wasser"),
+                           master("   115-10-6", "C2 H6 O", c.ethanol, "Gas")});
+    dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), chtr,
+                          {{{"    64-17-5", "Ethanol"}}, {{"  7732-18-5", "Wasser"}}});
+    app::DatabaseInit();
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    dbf::Select(1);
+    EXPECT_EQ(dbf::RecCount(), 3);
+    EXPECT_NEAR(app::Molmasse(app::data.chst), 46.07, 1e-9);
+    EXPECT_EQ(app::Schmelzpunkt(app::data.chst), "-114,1  ");
+    EXPECT_EQ(app::Geruchsschwelle(app::data.chst), "1900           ");
+    EXPECT_EQ(screen::TrimRight(std::string(app::Bemerkung(app::data.chst))),
+              "Leicht entz\x81ndlich");
+    EXPECT_TRUE(app::FormulaScanApplies());
+    app::PassResult found = app::FormulaPass(std::string("C2 H6 O") + std::string(13, ' '), 0);
+    EXPECT_EQ(found.cas, (std::vector<std::string>{"    64-17-5", "   115-10-6"}));
+    EXPECT_EQ(app::FormulaWalk(std::string("C2 H6 O") + std::string(13, ' '), 0).cas, found.cas);
+    dbf::CloseDatabases();
+    std::remove(dir.File("CHST.IND").c_str());
+    std::remove(dir.File("CHTR.IND").c_str());
+    platform::ClearExitHandlers();
+    app::StartLayers();
+  }
 }
 
 }  // namespace

@@ -193,13 +193,48 @@ TEST_F(CheckTest, EachFaultIsReportedWithItsFileAndRecord) {
        [](const Files&) {
          return std::vector<std::string>{
              "CHST.DBF: field 3 (MOLMASSE) is a number of width 10 with 0 decimals, expected a "
-             "number of width 10 with 3 decimals (MOLMASSE)"};
+             "number with decimals (MOLMASSE)"};
        }},
       {"record missing at the end",
        [](Files& f) { f.chtr.resize(kChtrHeader + (Count(f.chtr) - 1) * kChtrRecord + 30); },
        [&](const Files&) {
          return std::vector<std::string>{"CHTR.DBF: the header counts " + n +
-                                         " records, the file holds " + std::to_string(names - 1)};
+                                         " records, the file holds " + std::to_string(names - 1) +
+                                         " and 30 bytes of the next"};
+       }},
+      {"file cut short: the records left are checked",
+       [](Files& f) {
+         f.chtr[ChtrAt(2, 0)] = '*';
+         f.chtr.resize(kChtrHeader + 3 * kChtrRecord);
+       },
+       [&](const Files&) {
+         return std::vector<std::string>{
+             "CHTR.DBF: the header counts " + n + " records, the file holds 3",
+             "CHTR.DBF:2: the record is marked deleted (VORELIS shows it all the same)"};
+       }},
+      {"bytes after the end mark", [](Files& f) { f.chtr += "abc"; },
+       [](const Files&) {
+         return std::vector<std::string>{"CHTR.DBF: 3 bytes after the end mark 1Ah"};
+       }},
+      {"end mark missing", [](Files& f) { f.chst.pop_back(); },
+       [](const Files&) {
+         return std::vector<std::string>{
+             "CHST.DBF: the end mark 1Ah after the last record is missing"};
+       }},
+      {"another byte in place of the end mark", [](Files& f) { f.chst.back() = '\0'; },
+       [](const Files&) {
+         return std::vector<std::string>{
+             "CHST.DBF: the end mark 1Ah after the last record is missing",
+             "CHST.DBF: 1 byte after the last record"};
+       }},
+      {"a record the header does not count",
+       [](Files& f) { Put32(f.chtr, 4, static_cast<int32_t>(Count(f.chtr) - 1)); },
+       [&](const Files&) {
+         return std::vector<std::string>{
+             "CHTR.DBF: the header counts " + std::to_string(names - 1) +
+                 " records, the size of the file gives " + n,
+             "CHTR.DBF: the end mark 1Ah after the last record is missing",
+             "CHTR.DBF: " + std::to_string(kChtrRecord + 1) + " bytes after the last record"};
        }},
       {"CAS number left-aligned",
        [&](Files& f) { f.chtr.replace(ChtrAt(3, 1), 11, Padded(Trimmed(chtr_cas(f, 3)), 11)); },

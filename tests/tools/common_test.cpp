@@ -201,6 +201,24 @@ TEST(DbfFile, FieldListAgainstTheLayout) {
   EXPECT_EQ(dbtools::LayoutProblems(header, app::kChtrLayout)[0],
             "field 1 (CASNR) is a number of width 11 with 0 decimals, expected a text of width "
             "11 (CASNR)");
+  // The molar mass may have any width and be N or F, as long as it has
+  // decimals; the offsets of the fields after it follow its width.
+  std::string chst = dbtools::DbfHeaderBytes(app::kChstLayout, 0, {2026, 12, 24});
+  chst[32 + 2 * 32 + 16] = 19;  // width
+  chst[32 + 2 * 32 + 17] = 11;  // decimals
+  chst[10] = static_cast<char>(app::FileRecordLength(app::kChstLayout) + 9);
+  for (char type : {'N', 'F'}) {
+    chst[32 + 2 * 32 + 11] = type;
+    ASSERT_TRUE(dbtools::ReadDbfHeader(chst, header, error)) << error;
+    EXPECT_TRUE(dbtools::LayoutProblems(header, app::kChstLayout).empty()) << type;
+    EXPECT_EQ(header.fields[2].offset, 32u);
+    EXPECT_EQ(header.fields[3].offset, 32u + 19);
+  }
+  chst[32 + 2 * 32 + 17] = 0;
+  ASSERT_TRUE(dbtools::ReadDbfHeader(chst, header, error)) << error;
+  EXPECT_EQ(dbtools::LayoutProblems(header, app::kChstLayout),
+            (std::vector<std::string>{"field 3 (MOLMASSE) is a float number of width 19 with 0 "
+                                      "decimals, expected a number with decimals (MOLMASSE)"}));
   bytes[10] = 73;  // a record length the fields do not give
   EXPECT_FALSE(dbtools::ReadDbfHeader(bytes, header, error));
   EXPECT_NE(error.find("record length"), std::string::npos) << error;

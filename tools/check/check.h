@@ -24,23 +24,29 @@ struct Checker {
 void Report(Checker& c, const std::string& file, uint64_t record, const std::string& message);
 
 // A data file as read for the checks; usable when its header and layout are
-// sound and it holds every record its header counts.
+// sound and it holds every record its header counts. Its fields are where
+// its header puts them (the molar mass may have any width).
 struct DataFile {
   std::string shown;  // the path as problems name it
   dbtools::MappedFile bytes;
   dbtools::DbfHeader header;
+  uint32_t records =
+      0;  // the whole records the checks read: all counted, or those a cut file holds
   bool usable = false;
   // The bytes of record r (from 1).
   const char* Record(uint32_t r) const {
     return bytes.data + header.header_length + std::size_t{r - 1} * header.record_length;
   }
+  // Field k of record r (from 1), all its stored characters.
+  std::string_view Field(uint32_t r, std::size_t k) const {
+    const dbtools::DbfField& f = header.fields[k];
+    return {Record(r) + f.offset, static_cast<std::size_t>(f.width)};
+  }
   // The key of record r (from 1): its CAS number, the first field of both
   // files.
   std::string_view Key(uint32_t r) const {
     static_assert(app::kChstCasNr == 0 && app::kChtrCasNr == 0);
-    static_assert(app::kChstLayout[0].width == app::kChtrLayout[0].width);
-    return {Record(r) + app::FileFieldOffset(app::kChstLayout, app::kChstCasNr),
-            app::kChstLayout[app::kChstCasNr].width};
+    return Field(r, app::kChstCasNr);
   }
 };
 

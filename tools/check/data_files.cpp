@@ -33,6 +33,38 @@ bool SoundMass(std::string_view stored) {
   return digits && t.find_first_not_of("0.") != std::string::npos;
 }
 
+// The records the file holds against the count in its header, and what
+// follows the last record counted: the end mark 1Ah and nothing after it.
+// A file cut short has its whole records checked all the same.
+void CheckExtent(Checker& c, DataFile& f) {
+  const std::size_t length = f.header.record_length;  // not 0: the layout has fields
+  const std::size_t body = f.bytes.size - f.header.header_length;
+  const std::size_t whole = body / length, counted = f.header.records;
+  const std::string header_counts = "the header counts " + std::to_string(counted) + " records, ";
+  if (whole < counted) {
+    std::size_t part = body % length;
+    Report(c, f.shown, 0,
+           header_counts + "the file holds " + std::to_string(whole) +
+               (part > 0 ? " and " + std::to_string(part) + " bytes of the next" : ""));
+    f.records = static_cast<uint32_t>(whole);
+    return;
+  }
+  f.records = static_cast<uint32_t>(counted);
+  f.usable = true;
+  if (whole > counted)
+    Report(c, f.shown, 0, header_counts + "the size of the file gives " + std::to_string(whole));
+  const std::size_t end = f.header.header_length + counted * length;
+  const std::size_t after = f.bytes.size - end;
+  const bool mark = after > 0 && f.bytes.data[end] == '\x1A';
+  if (!mark) Report(c, f.shown, 0, "the end mark 1Ah after the last record is missing");
+  if (const std::size_t beyond = after - mark; beyond > 0)
+    Report(c, f.shown, 0,
+           std::to_string(beyond) + (beyond == 1 ? " byte" : " bytes") + " after " +
+               (mark ? "the end mark 1Ah" : "the last record"));
+}
+
+// True when the file can be read with the layout: its records (f.records of
+// them) are then checked.
 bool OpenDataFile(Checker& c, const char* name, std::span<const app::FieldLayout> layout,
                   DataFile& f) {
   std::string found = dbtools::FindAnyCase(c.dir, name);
@@ -53,15 +85,7 @@ bool OpenDataFile(Checker& c, const char* name, std::span<const app::FieldLayout
   std::vector<std::string> layout_problems = dbtools::LayoutProblems(f.header, layout);
   for (const std::string& p : layout_problems) Report(c, f.shown, 0, p);
   if (!layout_problems.empty()) return false;
-  const std::size_t whole =
-      (f.bytes.size - f.header.header_length) / std::max<std::size_t>(1, f.header.record_length);
-  if (whole < f.header.records) {
-    Report(c, f.shown, 0,
-           "the header counts " + std::to_string(f.header.records) + " records, the file holds " +
-               std::to_string(whole));
-    return false;
-  }
-  f.usable = true;
+  CheckExtent(c, f);
   return true;
 }
 
@@ -77,7 +101,7 @@ bool CheckRecord(Checker& c, const DataFile& f, std::span<const app::FieldLayout
     Report(c, f.shown, r, "the deleted flag is '" + dbtools::ShowCp437({record, 1}) + "'");
   for (std::size_t k = 0; k < layout.size(); ++k) {
     if (layout[k].type != 'C') continue;
-    std::string_view field(record + app::FileFieldOffset(layout, k), layout[k].width);
+    std::string_view field = f.Field(r, k);
     int control = dbtools::FirstControlByte(field);
     if (control >= 0)
       Report(c, f.shown, r,
@@ -88,11 +112,6 @@ bool CheckRecord(Checker& c, const DataFile& f, std::span<const app::FieldLayout
   if (problem.empty()) return true;
   Report(c, f.shown, r, problem);
   return false;
-}
-
-std::string_view FieldOf(const char* record, std::span<const app::FieldLayout> layout,
-                         std::size_t k) {
-  return {record + app::FileFieldOffset(layout, k), layout[k].width};
 }
 
 }  // namespace
@@ -118,7 +137,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
   if (OpenDataFile(c, "CHST.DBF", kChstLayout, chst)) {
     std::unordered_map<long long, uint32_t> first_record;
     first_record.reserve(chst.header.records);
-    for (uint32_t r = 1; r <= chst.header.records; ++r) {
+    for (uint32_t r = 1; r <= chst.records; ++r) {
       if (CheckRecord(c, chst, kChstLayout, r)) {
         std::string_view cas = chst.Key(r);
         auto [it, fresh] = first_record.emplace(dbtools::CasNumber(cas), r);
@@ -129,14 +148,12 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
                  "substance " + dbtools::Trim(cas) + " is given twice (first in record " +
                      std::to_string(it->second) + ")");
       }
-      const char* record = chst.Record(r);
-      std::string_view formula =
-          dbtools::TrimRight(FieldOf(record, kChstLayout, kChstSummenformel));
+      std::string_view formula = dbtools::TrimRight(chst.Field(r, kChstSummenformel));
       if (dbtools::FirstControlByte(formula) < 0) {
         std::string problem = dbtools::FormulaProblem(formula);
         if (!problem.empty()) Report(c, chst.shown, r, problem);
       }
-      std::string_view mass = FieldOf(record, kChstLayout, kChstMolmasse);
+      std::string_view mass = chst.Field(r, kChstMolmasse);
       if (!SoundMass(mass))
         Report(c, chst.shown, r,
                "molar mass '" + dbtools::ShowCp437(mass) + "' is not a number like 46.070");
@@ -147,7 +164,9 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
 
   if (!OpenDataFile(c, "CHTR.DBF", kChtrLayout, chtr)) return;
   std::vector<uint8_t> names_of(substances.size(), 0);
-  for (uint32_t r = 1; r <= chtr.header.records; ++r) {
+  // The names are checked against the substances only when none of these
+  // was cut away.
+  for (uint32_t r = 1; r <= chtr.records; ++r) {
     if (CheckRecord(c, chtr, kChtrLayout, r) && chst.usable) {
       std::string_view cas = chtr.Key(r);
       long long number = dbtools::CasNumber(cas);
@@ -166,7 +185,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
                      std::to_string(kMaxNamesPerSubstance) + ")");
       }
     }
-    std::string_view name = dbtools::TrimRight(FieldOf(chtr.Record(r), kChtrLayout, kChtrName));
+    std::string_view name = dbtools::TrimRight(chtr.Field(r, kChtrName));
     if (name.empty())
       Report(c, chtr.shown, r, "the name is empty");
     else if (name.find('|') != std::string_view::npos)

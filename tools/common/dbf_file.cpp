@@ -22,11 +22,30 @@ void Put16(std::string& s, std::size_t at, unsigned v) {
   s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
+bool IsNumber(char type) {
+  return type == 'N' || type == 'F';
+}
+
 std::string Describe(char type, int width, int decimals) {
-  std::string s = type == 'C' ? "text" : type == 'N' ? "number" : std::string("type ") + type;
+  std::string s = type == 'C'   ? "text"
+                  : type == 'N' ? "number"
+                  : type == 'F' ? "float number"
+                                : std::string("type ") + type;
   s += " of width " + std::to_string(width);
-  if (type == 'N') s += " with " + std::to_string(decimals) + " decimals";
+  if (IsNumber(type)) s += " with " + std::to_string(decimals) + " decimals";
   return s;
+}
+
+// The record buffer holds a real for a number with decimals, whatever its
+// width; a text keeps its width.
+bool Agrees(const DbfField& f, const app::FieldLayout& l) {
+  if (l.type != 'N') return f.type == l.type && f.width == l.width;
+  return IsNumber(f.type) && f.decimals > 0;
+}
+
+std::string Expected(const app::FieldLayout& l) {
+  if (l.type == 'N') return "a number with decimals";
+  return "a " + Describe(l.type, l.width, l.decimals);
 }
 
 }  // namespace
@@ -50,7 +69,7 @@ bool ReadDbfHeader(std::string_view b, DbfHeader& h, std::string& error) {
             std::to_string(b.size());
     return false;
   }
-  std::size_t at = 32;
+  std::size_t at = 32, offset = 1;
   for (; at < h.header_length && b[at] != '\x0D'; at += 32) {
     if (at + 32 > h.header_length) break;
     DbfField f;
@@ -59,17 +78,17 @@ bool ReadDbfHeader(std::string_view b, DbfHeader& h, std::string& error) {
     f.type = b[at + 11];
     f.width = static_cast<uint8_t>(b[at + 16]);
     f.decimals = static_cast<uint8_t>(b[at + 17]);
+    f.offset = offset;
+    offset += static_cast<std::size_t>(f.width);
     h.fields.push_back(f);
   }
   if (at >= h.header_length || b[at] != '\x0D') {
     error = "the field list has no end mark within the header";
     return false;
   }
-  std::size_t length = 1;
-  for (const DbfField& f : h.fields) length += static_cast<std::size_t>(f.width);
-  if (length != h.record_length) {
+  if (offset != h.record_length) {
     error = "the record length is " + std::to_string(h.record_length) + ", the fields add up to " +
-            std::to_string(length);
+            std::to_string(offset);
     return false;
   }
   return true;
@@ -84,11 +103,10 @@ std::vector<std::string> LayoutProblems(const DbfHeader& h,
   for (std::size_t k = 0; k < h.fields.size() && k < layout.size(); ++k) {
     const DbfField& f = h.fields[k];
     const app::FieldLayout& l = layout[k];
-    int decimals = l.type == 'N' ? l.decimals : 0, found_decimals = f.type == 'N' ? f.decimals : 0;
-    if (f.type == l.type && f.width == l.width && found_decimals == decimals) continue;
+    if (Agrees(f, l)) continue;
     problems.push_back("field " + std::to_string(k + 1) + " (" + f.name + ") is a " +
-                       Describe(f.type, f.width, f.decimals) + ", expected a " +
-                       Describe(l.type, l.width, l.decimals) + " (" + l.name + ")");
+                       Describe(f.type, f.width, f.decimals) + ", expected " + Expected(l) + " (" +
+                       l.name + ")");
   }
   return problems;
 }

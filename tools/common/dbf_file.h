@@ -23,6 +23,7 @@ struct DbfField {
   char type = 0;
   int width = 0;
   int decimals = 0;
+  std::size_t offset = 0;  // of its first byte within a record (the deleted flag is 0)
 };
 
 struct DbfHeader {
@@ -37,7 +38,9 @@ struct DbfHeader {
 bool ReadDbfHeader(std::string_view bytes, DbfHeader& header, std::string& error);
 
 // How the field list differs from the layout in types, widths, decimals and
-// order (names are free); one text per difference, none when it matches.
+// order (names are free); one text per difference, none when it matches. A
+// number of the layout (the molar mass) matches N or F of any width with at
+// least one decimal, as the program reads it; a text must have its width.
 std::vector<std::string> LayoutProblems(const DbfHeader& header,
                                         std::span<const app::FieldLayout> layout);
 

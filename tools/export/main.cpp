@@ -127,8 +127,9 @@ bool ExportTable(const std::string& dir, const Table& table, const std::string& 
   for (uint32_t r = 0; ok && r < header.records; ++r) {
     const char* record = file.data + header.header_length + r * length;
     for (std::size_t k = 0; k < table.layout.size(); ++k) {
-      std::string_view stored(record + app::FileFieldOffset(table.layout, k),
-                              table.layout[k].width);
+      // Where the header puts it: the molar mass may have any width.
+      const dbtools::DbfField& field = header.fields[k];
+      std::string_view stored(record + field.offset, static_cast<std::size_t>(field.width));
       if (k > 0) out.pending += ',';
       dbtools::AppendCsvField(out.pending, CsvValue(stored));
     }
