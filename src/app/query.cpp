@@ -277,7 +277,8 @@ struct Output {
   OutputFormat format = OutputFormat::kText;
   std::vector<QueryField> fields;
   bool header = true;
-  std::size_t inputs = 0;      // inputs begun
+  std::size_t inputs = 0;      // headings written
+  bool headed = false;         // the heading of the current input is written
   std::size_t substances = 0;  // substances written
   bool failed = false;         // a write failed: nothing more is written
 };
@@ -296,17 +297,20 @@ void Begin(Output& o) {
   if (o.format == OutputFormat::kJson) Put(o, "[");
 }
 
-// The heading of an input's answers in text.
-void BeginInput(Output& o, const std::string& input) {
-  if (o.format == OutputFormat::kText) {
-    std::string out = o.inputs == 0 ? "" : "\n";
-    TextLines(out, kInputLabel, {input});
-    Put(o, out);
-  }
+// The heading of an input's answers in text: written with its first answer,
+// or after its search when there is none, so that a search that halts
+// leaves no heading without its answers.
+void Heading(Output& o, const std::string& input) {
+  if (o.format != OutputFormat::kText || o.headed) return;
+  std::string out = o.inputs == 0 ? "" : "\n";
+  TextLines(out, kInputLabel, {input});
+  Put(o, out);
+  o.headed = true;
   ++o.inputs;
 }
 
 void Write(Output& o, const std::string& input, const QuerySubstance& s) {
+  Heading(o, input);
   std::string out;
   switch (o.format) {
     case OutputFormat::kText:
@@ -504,26 +508,6 @@ bool ReadQueries(const CommandLine& line, std::vector<Query>& queries) {
   return sound;
 }
 
-// The substances one query finds, in CAS order.
-std::vector<std::string> Find(const CommandLine& line, const Query& q) {
-  switch (line.command) {
-    case Command::kCas:
-      dbf::Select(1);
-      idx::FIND(q.cas);
-      if (idx::state.Found) return {q.cas};
-      return {};
-    case Command::kName:
-      return FragmentPass(q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced, line.limit)
-          .cas;
-    case Command::kFormula:
-      // A formula longer than the stored field is in no record.
-      if (q.formula.size() > kFormulaWidth) return {};
-      return FormulaPass(q.formula + std::string(kFormulaWidth - q.formula.size(), ' '), 0).cas;
-    default:
-      return {};
-  }
-}
-
 QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
   QuerySubstance s;
   s.names = NamesOf(cas, 0);
@@ -553,15 +537,34 @@ int Answer(const CommandLine& line, const std::vector<Query>& queries, bool soun
   Begin(out);
   bool found = false;
   for (const Query& q : queries) {
-    BeginInput(out, q.input);
+    out.headed = false;
     FragmentMatcher matcher;
-    if (line.command == Command::kName)
-      PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced);
-    for (const std::string& cas : Find(line, q)) {
-      Write(out, q.input, Load(cas, line.command == Command::kName ? &matcher : nullptr));
+    // Each substance is written as the pass finds it, none held.
+    auto write = [&](std::string_view cas) {
+      Write(out, q.input,
+            Load(std::string(cas), line.command == Command::kName ? &matcher : nullptr));
       found = true;
-      if (out.failed) break;
+      return !out.failed;
+    };
+    switch (line.command) {
+      case Command::kCas:
+        dbf::Select(1);
+        idx::FIND(q.cas);
+        if (idx::state.Found) write(q.cas);
+        break;
+      case Command::kName:
+        PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced);
+        FragmentStream(matcher, line.limit, write);
+        break;
+      case Command::kFormula:
+        // A formula longer than the stored field is in no record.
+        if (q.formula.size() <= kFormulaWidth)
+          FormulaStream(q.formula + std::string(kFormulaWidth - q.formula.size(), ' '), 0, write);
+        break;
+      default:
+        break;
     }
+    Heading(out, q.input);
     if (out.failed) break;
   }
   End(out);
@@ -587,7 +590,7 @@ int RunQuery(const CommandLine& line) {
     Complain("out of memory");
   } catch (const std::system_error& e) {
     std::fflush(stdout);
-    Complain(e.what());
+    Complain(std::string("cannot start the search: ") + e.what());
   }
   return kTroubleStatus;
 }

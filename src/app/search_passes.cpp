@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <span>
-#include <unordered_set>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,80 +21,108 @@
 
 namespace app {
 
+PassSettings passSettings;
+
 namespace {
 
 const std::string kBlankCas(kCasLength, ' ');
 // How far ahead the formula scan asks for the records it will compare.
 constexpr int32_t kPrefetchRecords = 16;
 
-// Takes one more substance into the result; true when the limit is reached.
-bool Take(PassResult& result, std::string_view cas, int limit, const PassProgress& progress) {
-  result.cas.emplace_back(cas);
-  if (progress.found) progress.found(static_cast<int>(result.cas.size()));
-  return limit > 0 && static_cast<int>(result.cas.size()) == limit;
-}
+// Hands on the substances found in CAS order, each number once in a
+// distinct pass; counts them and stops at the limit.
+struct Emitter {
+  Emitter(const FoundSink& e, const PassProgress& p, int l, bool d)
+      : each(e), progress(p), limit(l), distinct(d) {}
 
-PassResult Finished(PassResult result, bool stopped) {
-  result.outcome = stopped              ? PassOutcome::kLimitReached
-                   : result.cas.empty() ? PassOutcome::kNothingFound
-                                        : PassOutcome::kFound;
+  const FoundSink& each;
+  const PassProgress& progress;
+  int limit = 0;
+  bool distinct = true;
+  int count = 0;
+  std::string last;  // the number handed on last
+  bool limitReached = false;
+
+  // False when the pass is to stop.
+  bool Take(std::string_view cas) {
+    if (distinct && count > 0 && cas == last) return true;
+    last.assign(cas);
+    ++count;
+    if (progress.found) progress.found(count);
+    if (!each(cas)) return false;
+    if (limit > 0 && count == limit) {
+      limitReached = true;
+      return false;
+    }
+    return true;
+  }
+  PassOutcome Outcome() const {
+    return limitReached ? PassOutcome::kLimitReached
+           : count == 0 ? PassOutcome::kNothingFound
+                        : PassOutcome::kFound;
+  }
+};
+
+// The collecting taker of the passes that return their list.
+PassResult Collected(const std::function<PassOutcome(const FoundSink&)>& pass) {
+  PassResult result;
+  result.outcome = pass([&](std::string_view cas) {
+    result.cas.emplace_back(cas);
+    return true;
+  });
   return result;
 }
 
 // --- The scans in record order.
 
 // A CAS number as stored, compared byte for byte without sign as the index
-// compares its keys.
-struct Cas {
-  std::array<uint8_t, kCasLength> bytes;
-  bool operator<(const Cas& o) const {
-    return std::memcmp(bytes.data(), o.bytes.data(), kCasLength) < 0;
+// compares its keys, then the record: the order of a walk in key order,
+// with one place for each record.
+struct Key {
+  std::array<uint8_t, kCasLength> cas;
+  int32_t record;
+  bool operator<(const Key& o) const {
+    int c = std::memcmp(cas.data(), o.cas.data(), kCasLength);
+    return c != 0 ? c < 0 : record < o.record;
   }
-  bool operator==(const Cas& o) const { return bytes == o.bytes; }
+  std::string_view CasText() const {
+    return {reinterpret_cast<const char*>(cas.data()), cas.size()};
+  }
 };
 
-// The numbers one worker keeps: with a limit only the lowest `limit` of
-// them (kept sorted), otherwise all. Distinct: each number once (the names
-// of one substance); otherwise once per record (the master data).
+// The keys one worker keeps in a round: the lowest `capacity` of those
+// above `after`, in a heap with the highest on top. Overflowed: it met more
+// than it keeps, all of them above its highest.
 struct Lowest {
-  int limit = 0;
+  std::size_t capacity = 0;
+  const Key* after = nullptr;
   bool distinct = true;
-  std::vector<Cas> keys;
+  std::vector<Key> heap;
+  bool overflowed = false;
+  bool any = false;
+  Key lastMet{};
 
-  void Add(const uint8_t* stored) {
-    Cas c;
-    std::memcpy(c.bytes.data(), stored, kCasLength);
-    if (limit == 0) {
-      keys.push_back(c);
+  void Add(const uint8_t* stored, int32_t record) {
+    Key k;
+    std::memcpy(k.cas.data(), stored, kCasLength);
+    k.record = record;
+    if (after && !(*after < k)) return;
+    // The names of one substance mostly stand together: one of them serves.
+    if (distinct && any && k.cas == lastMet.cas) return;
+    lastMet = k;
+    any = true;
+    if (heap.size() < capacity) {
+      heap.push_back(k);
+      std::push_heap(heap.begin(), heap.end());
       return;
     }
-    if (static_cast<int>(keys.size()) == limit && !(c < keys.back())) return;
-    auto at = distinct ? std::lower_bound(keys.begin(), keys.end(), c)
-                       : std::upper_bound(keys.begin(), keys.end(), c);
-    if (distinct && at != keys.end() && *at == c) return;
-    keys.insert(at, c);
-    if (static_cast<int>(keys.size()) > limit) keys.pop_back();
+    overflowed = true;
+    if (!(k < heap.front())) return;
+    std::pop_heap(heap.begin(), heap.end());
+    heap.back() = k;
+    std::push_heap(heap.begin(), heap.end());
   }
 };
-
-// The lowest numbers of all workers in ascending order, as the walk in key
-// order meets them, with the outcome the walk's limit gives.
-PassResult Merge(std::vector<Lowest>& workers, int limit, bool distinct,
-                 const PassProgress& progress) {
-  std::vector<Cas> all;
-  for (const Lowest& w : workers) all.insert(all.end(), w.keys.begin(), w.keys.end());
-  std::sort(all.begin(), all.end());
-  if (distinct) all.erase(std::unique(all.begin(), all.end()), all.end());
-  bool stopped = limit > 0 && static_cast<int>(all.size()) >= limit;
-  if (stopped) all.resize(static_cast<std::size_t>(limit));
-  PassResult result;
-  result.cas.reserve(all.size());
-  for (const Cas& c : all) {
-    result.cas.emplace_back(reinterpret_cast<const char*>(c.bytes.data()), kCasLength);
-    if (progress.found) progress.found(static_cast<int>(result.cas.size()));
-  }
-  return Finished(std::move(result), stopped);
-}
 
 // True when the scan of the current work area gives what the walk through
 // its master index gives: the index is the program's CAS index (key function
@@ -152,7 +181,8 @@ void ScanNames(const dbf::HeldRecords& records, std::size_t casAt, std::size_t n
     std::string_view name(reinterpret_cast<const char*>(record + nameAt), kNameLength);
     if (!NameMatches(m, name)) return;
     const uint8_t* cas = record + casAt;
-    if (std::memcmp(cas, kBlankCas.data(), kCasLength) != 0) lowest.Add(cas);
+    if (std::memcmp(cas, kBlankCas.data(), kCasLength) != 0)
+      lowest.Add(cas, static_cast<int32_t>((record - records.first) / length));
   };
   const uint8_t* base = records.first + std::size_t(first) * length;
   if (m.probeCount == 0) {
@@ -175,11 +205,13 @@ void ScanNames(const dbf::HeldRecords& records, std::size_t casAt, std::size_t n
   }
 }
 
-// Runs a scan of the current work area's records, range(records, lowest,
-// first, end) for each worker's ranges, then the merge; or the walk when the
+// Runs a scan of the current work area's records in rounds: range(records,
+// lowest, first, end) for each worker's ranges, then the keys up to the
+// lowest highest key of a worker that overflowed are handed on in order,
+// and the next round takes those above it. The walk instead when the
 // records cannot be held.
 template <typename Range, typename Walk>
-PassResult Scan(int limit, bool distinct, const PassProgress& progress, Range range, Walk walk) {
+PassOutcome Scan(Emitter& out, Range range, Walk walk) {
   dbf::HeldRecords records = dbf::HoldRecords();
   if (!records.first) return walk();
   struct Release {
@@ -188,14 +220,57 @@ PassResult Scan(int limit, bool distinct, const PassProgress& progress, Range ra
   } release{records};
   int workers = ScanWorkers(records.count);
   std::vector<Lowest> lowest(static_cast<std::size_t>(workers));
-  for (Lowest& l : lowest) l = Lowest{limit, distinct, {}};
-  ScanInRanges(
-      records.count, workers,
-      [&](int w, int32_t first, int32_t end) {
-        range(records, lowest[std::size_t(w)], first, end);
-      },
-      progress);
-  return Merge(lowest, limit, distinct, progress);
+  // A pass that finds more than its workers keep hands those on and reads the
+  // file again for the next ones: its memory stays the same however many match.
+  const std::size_t most = std::max<std::size_t>(passSettings.keysPerRound, 1);
+  std::size_t capacity = out.limit > 0 ? std::min(std::size_t(out.limit), most) : most;
+  std::vector<Key> all;
+  // The room of every round is taken at once, before any worker starts: no
+  // worker then asks for memory, and a later round cannot run out of it.
+  try {
+    std::size_t share = std::size_t(records.count) / std::size_t(workers) + 1;
+    for (Lowest& l : lowest) l.heap.reserve(std::min(capacity, share));
+    all.reserve(std::min(capacity * lowest.size(), std::size_t(records.count)));
+  } catch (const std::bad_alloc&) {
+    return walk();
+  }
+  Key after{};
+  for (bool firstRound = true;; firstRound = false) {
+    for (Lowest& l : lowest) {
+      l.capacity = capacity;
+      l.after = firstRound ? nullptr : &after;
+      l.distinct = out.distinct;
+      l.heap.clear();
+      l.overflowed = l.any = false;
+    }
+    // The screen's progress follows the first round, which mostly is the only one.
+    try {
+      ScanInRanges(
+          records.count, workers,
+          [&](int w, int32_t first, int32_t end) {
+            range(records, lowest[std::size_t(w)], first, end);
+          },
+          firstRound ? out.progress : PassProgress{});
+    } catch (const std::system_error&) {
+      // Without threads for the workers, the walk needs none, as long as
+      // nothing has been handed on.
+      if (!firstRound) throw;
+      return walk();
+    }
+    all.clear();
+    const Key* bound = nullptr;
+    for (const Lowest& l : lowest) {
+      all.insert(all.end(), l.heap.begin(), l.heap.end());
+      if (l.overflowed && (!bound || l.heap.front() < *bound)) bound = &l.heap.front();
+    }
+    std::sort(all.begin(), all.end());
+    if (bound) after = *bound;
+    for (const Key& k : all) {
+      if (bound && after < k) break;
+      if (!out.Take(k.CasText())) return out.Outcome();
+    }
+    if (!bound) return out.Outcome();
+  }
 }
 
 // Work area 2 positioned on the first name in CAS order, its index opened
@@ -216,37 +291,49 @@ bool MasterDataScannable() {
          dbf::CurrentWorkArea()->RecCount > 0;
 }
 
-PassResult WalkNames(const FragmentMatcher& matcher, int limit, const PassProgress& progress) {
-  if (progress.started) progress.started();
-  PassResult result;
-  // A substance is counted once however many of its names match; a blank
-  // number is never counted.
-  std::unordered_set<std::string> seen{kBlankCas};
-  while (!dbf::dEOF()) {
-    if (NameMatches(matcher, Name(data.chtr))) {
-      std::string_view cas = CasNr(data.chtr);
-      if (seen.emplace(cas).second && Take(result, cas, limit, progress)) {
-        return Finished(std::move(result), true);
-      }
+// A walk in key order through the index of work area `area` from where it
+// stands: match(record buffer) tells a record found, cas() its number. The
+// numbers are handed on a batch at a time; the walk then finds its place
+// again by the number of the record it stopped at, which no batch ends
+// within.
+template <typename Match, typename CasOf>
+PassOutcome Walk(int area, Emitter& out, Match match, CasOf cas) {
+  if (out.progress.started) out.progress.started();
+  std::vector<std::string> batch;
+  for (;;) {
+    batch.clear();
+    std::string previous;
+    while (!dbf::dEOF()) {
+      std::string_view c = cas();
+      if (batch.size() >= std::max<std::size_t>(passSettings.walkBatch, 1) && c != previous) break;
+      previous.assign(c);
+      if (match() && (!out.distinct || batch.empty() || batch.back() != c)) batch.emplace_back(c);
+      dbf::SKIP(1);
     }
-    dbf::SKIP(1);
+    std::string resume = dbf::dEOF() ? std::string() : std::string(cas());
+    for (const std::string& c : batch) {
+      if (!out.Take(c)) return out.Outcome();
+    }
+    if (resume.empty()) return out.Outcome();
+    dbf::Select(area);
+    idx::FIND(resume);
   }
-  return Finished(std::move(result), false);
 }
 
-PassResult WalkMasterData(std::string_view formula, int limit, const PassProgress& progress) {
+PassOutcome WalkNames(const FragmentMatcher& matcher, Emitter& out) {
+  return Walk(
+      // A name with a blank number is never counted.
+      2, out,
+      [&] { return CasNr(data.chtr) != kBlankCas && NameMatches(matcher, Name(data.chtr)); },
+      [] { return CasNr(data.chtr); });
+}
+
+PassOutcome WalkMasterData(std::string_view formula, Emitter& out) {
   dbf::Select(1);
   dbf::GoTop();
-  if (progress.started) progress.started();
-  PassResult result;
-  // Each master-data record is one substance: no duplicates to pass over.
-  while (!dbf::dEOF()) {
-    if (Summenformel(data.chst) == formula && Take(result, CasNr(data.chst), limit, progress)) {
-      return Finished(std::move(result), true);
-    }
-    dbf::SKIP(1);
-  }
-  return Finished(std::move(result), false);
+  // Each master-data record is one substance, found as often as it is stored.
+  return Walk(
+      1, out, [&] { return Summenformel(data.chst) == formula; }, [] { return CasNr(data.chst); });
 }
 
 }  // namespace
@@ -261,48 +348,37 @@ bool FormulaScanApplies() {
   return MasterDataScannable();
 }
 
-PassResult FragmentWalk(const std::string& f1, const std::string& f2, const std::string& f3,
-                        bool exact, int limit, const PassProgress& progress) {
-  FragmentMatcher matcher;
-  PrepareMatcher(matcher, f1, f2, f3, exact);
+PassOutcome FragmentStream(const FragmentMatcher& matcher, int limit, const FoundSink& each,
+                           const PassProgress& progress) {
+  Emitter out{each, progress, limit, true};
   ReopenNames();
-  return WalkNames(matcher, limit, progress);
-}
-
-PassResult FragmentPass(const std::string& f1, const std::string& f2, const std::string& f3,
-                        bool exact, int limit, const PassProgress& progress) {
-  FragmentMatcher matcher;
-  PrepareMatcher(matcher, f1, f2, f3, exact);
-  ReopenNames();
-  if (!NamesScannable()) return WalkNames(matcher, limit, progress);
+  if (!NamesScannable()) return WalkNames(matcher, out);
   const dbf::WorkArea& area = *dbf::CurrentWorkArea();
   const std::size_t casAt = area.Fields[kChtrCasNr].Offset;
   const std::size_t nameAt = area.Fields[kChtrName].Offset;
   return Scan(
-      limit, true, progress,
+      out,
       [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
         ScanNames(records, casAt, nameAt, matcher, first, end, lowest);
       },
-      [&] { return WalkNames(matcher, limit, progress); });
+      [&] { return WalkNames(matcher, out); });
 }
 
-PassResult FormulaWalk(std::string_view formula, int limit, const PassProgress& progress) {
-  return WalkMasterData(formula, limit, progress);
-}
-
-PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& progress) {
+PassOutcome FormulaStream(std::string_view formula, int limit, const FoundSink& each,
+                          const PassProgress& progress) {
+  Emitter out{each, progress, limit, false};
   dbf::Select(1);
-  if (!MasterDataScannable()) return WalkMasterData(formula, limit, progress);
+  if (!MasterDataScannable()) return WalkMasterData(formula, out);
   // Every stored formula has its field's width: nothing else can match.
   if (formula.size() != kChstLayout[kChstSummenformel].width) {
     if (progress.started) progress.started();
-    return Finished(PassResult{}, false);
+    return PassOutcome::kNothingFound;
   }
   const dbf::WorkArea& area = *dbf::CurrentWorkArea();
   const std::size_t casAt = area.Fields[kChstCasNr].Offset;
   const std::size_t formulaAt = area.Fields[kChstSummenformel].Offset;
   return Scan(
-      limit, false, progress,
+      out,
       [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
         const uint8_t* record = records.first + std::size_t(first) * records.length;
         // One cache line per record is read: ask for those a few records ahead,
@@ -311,11 +387,42 @@ PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& 
         for (int32_t n = first; n < end; ++n, record += records.length) {
           if (end - n > kPrefetchRecords) __builtin_prefetch(record + ahead + formulaAt);
           if (std::memcmp(record + formulaAt, formula.data(), formula.size()) == 0) {
-            lowest.Add(record + casAt);
+            lowest.Add(record + casAt, n);
           }
         }
       },
-      [&] { return WalkMasterData(formula, limit, progress); });
+      [&] { return WalkMasterData(formula, out); });
+}
+
+PassResult FragmentWalk(const std::string& f1, const std::string& f2, const std::string& f3,
+                        bool exact, int limit, const PassProgress& progress) {
+  FragmentMatcher matcher;
+  PrepareMatcher(matcher, f1, f2, f3, exact);
+  return Collected([&](const FoundSink& each) {
+    Emitter out{each, progress, limit, true};
+    ReopenNames();
+    return WalkNames(matcher, out);
+  });
+}
+
+PassResult FragmentPass(const std::string& f1, const std::string& f2, const std::string& f3,
+                        bool exact, int limit, const PassProgress& progress) {
+  FragmentMatcher matcher;
+  PrepareMatcher(matcher, f1, f2, f3, exact);
+  return Collected(
+      [&](const FoundSink& each) { return FragmentStream(matcher, limit, each, progress); });
+}
+
+PassResult FormulaWalk(std::string_view formula, int limit, const PassProgress& progress) {
+  return Collected([&](const FoundSink& each) {
+    Emitter out{each, progress, limit, false};
+    return WalkMasterData(formula, out);
+  });
+}
+
+PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& progress) {
+  return Collected(
+      [&](const FoundSink& each) { return FormulaStream(formula, limit, each, progress); });
 }
 
 }  // namespace app

@@ -4,12 +4,16 @@
 // of PassProgress; a caller without a screen leaves them unset.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace app {
+
+struct FragmentMatcher;
 
 enum class PassOutcome {
   kFound,         // at least one substance, all of them in the list
@@ -49,6 +53,29 @@ PassResult FragmentPass(const std::string& f1, const std::string& f2, const std:
 // characters with their blanks, equals formula character for character.
 // Limit as above; work area 1 stays the current area.
 PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& progress = {});
+
+// How the passes bound their memory: the numbers each worker of a scan
+// keeps in one round (a pass that finds more reads the file again for the
+// next ones), and how many a walk gathers before it hands them on.
+struct PassSettings {
+  std::size_t keysPerRound = 16384;
+  std::size_t walkBatch = 4096;
+};
+extern PassSettings passSettings;
+
+// Takes each substance a pass finds, in CAS order, as it is found, with its
+// 11-character number; false stops the pass. It may use the work areas: the
+// pass does not depend on their positions while it is called.
+using FoundSink = std::function<bool(std::string_view cas)>;
+
+// The passes above for a caller that takes the substances one by one, as a
+// query writes them: their memory does not grow with the number found. The
+// fragment pass takes a prepared matcher (PrepareMatcher). kFound when the
+// sink stopped the pass.
+PassOutcome FragmentStream(const FragmentMatcher& matcher, int limit, const FoundSink& each,
+                           const PassProgress& progress = {});
+PassOutcome FormulaStream(std::string_view formula, int limit, const FoundSink& each,
+                          const PassProgress& progress = {});
 
 // Both passes read the whole file in record order on several threads and
 // take the lowest CAS numbers among the matches: the same substances in the

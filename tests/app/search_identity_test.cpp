@@ -146,8 +146,12 @@ std::string Fragment(std::mt19937& rng, const std::vector<std::string>& names, b
 struct Settings {
   int threads;
   int32_t perThread, perRange;
+  // Few keys a round and short batches: a pass in many rounds, a walk that
+  // finds its place again often, also amid the names of one number.
+  std::size_t keysPerRound = 16384, walkBatch = 4096;
 };
-const Settings kSettings[] = {{0, 65536, 16384}, {4, 1, 7}, {3, 100, 1}};
+const Settings kSettings[] = {
+    {0, 65536, 16384}, {4, 1, 7}, {3, 100, 1}, {4, 1, 7, 3, 2}, {0, 65536, 16384, 7, 1}};
 
 class SearchIdentityTest : public AppTest, public ::testing::WithParamInterface<bool> {
  protected:
@@ -158,15 +162,19 @@ class SearchIdentityTest : public AppTest, public ::testing::WithParamInterface<
     dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), kChtrFields, db.chtr);
     app::DatabaseInit();
     saved = app::scanSettings;
+    savedPass = app::passSettings;
   }
   void TearDown() override {
     app::scanSettings = saved;
+    app::passSettings = savedPass;
     AppTest::TearDown();
   }
   void Use(const Settings& s) {
     app::scanSettings.threads = s.threads;
     app::scanSettings.recordsPerThread = s.perThread;
     app::scanSettings.recordsPerRange = s.perRange;
+    app::passSettings.keysPerRound = s.keysPerRound;
+    app::passSettings.walkBatch = s.walkBatch;
   }
   // The fragment pass against the walk, typed fragments as the form gives them.
   PassResult CompareFragments(const std::string (&typed)[3], bool exact, int limit) {
@@ -183,6 +191,7 @@ class SearchIdentityTest : public AppTest, public ::testing::WithParamInterface<
   }
   Database db;
   app::ScanSettings saved;
+  app::PassSettings savedPass;
 };
 
 TEST_P(SearchIdentityTest, FragmentPassGivesWhatTheWalkGives) {
