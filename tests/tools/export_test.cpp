@@ -1,6 +1,9 @@
 // vorelis-export: the data files back out as the CSV files of vorelis-import,
 // so that importing them again gives the same records byte for byte.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 
 #include "tool_run.h"
 
@@ -126,6 +129,100 @@ TEST_F(ExportTest, FailuresAndUsage) {
   }
   EXPECT_NE(RunTool("vorelis-export", {"--help"}).out.find("Usage: vorelis-export"),
             std::string::npos);
+}
+
+// The files of a directory with their contents.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = fs::is_symlink(e.symlink_status())
+                                              ? "-> " + fs::read_symlink(e.path()).string()
+                                              : ReadAll(e.path());
+  return files;
+}
+
+// Each output that is a file of the database, by its name, through a hard
+// link or a symbolic link, is refused before anything is written: the
+// database and the other files stay byte for byte as they were.
+TEST_F(ExportTest, NeverWritesOverTheDatabaseItReads) {
+  const fs::path db = work_ / "db", out = work_ / "out";
+  ImportDemo(db);
+  // The export never reads the index files; it only must not write them.
+  WriteAll(db / "CHST.IND", "the index of CHST.DBF");
+  WriteAll(db / "CHTR.IND", "the index of CHTR.DBF");
+  fs::create_directories(out);
+  WriteAll(out / "old.csv", "old\n");
+  fs::create_hard_link(out / "old.csv", out / "hard-old");
+  fs::create_hard_link(db / "CHST.DBF", out / "hard-chst");
+  fs::create_hard_link(db / "CHTR.IND", out / "hard-chtr-ind");
+  fs::create_symlink(db / "CHTR.DBF", out / "link-chtr");
+  fs::create_symlink("../db/CHST.IND", out / "link-chst-ind");
+  fs::create_symlink("link-chtr", out / "link-to-link");
+  const auto database = Contents(db), outputs = Contents(out);
+  const std::string d = db.string(), o = out.string() + "/";
+  struct Case {
+    std::string substances, names;
+    std::string err;  // a part of standard error
+  } cases[] = {
+      {d + "/CHST.DBF", o + "old.csv", "'" + d + "/CHST.DBF' is CHST.DBF of the database"},
+      {o + "old.csv", d + "/CHST.DBF", "is CHST.DBF of the database"},
+      {o + "old.csv", d + "/CHTR.DBF", "is CHTR.DBF of the database"},
+      {d + "/CHST.IND", o + "old.csv", "is CHST.IND of the database"},
+      {o + "old.csv", d + "/CHTR.IND", "is CHTR.IND of the database"},
+      {o + "hard-chst", o + "new.csv", "'" + o + "hard-chst' is CHST.DBF of the database"},
+      {o + "old.csv", o + "hard-chtr-ind", "is CHTR.IND of the database"},
+      {o + "link-chtr", o + "new.csv", "is CHTR.DBF of the database"},
+      {o + "old.csv", o + "link-chst-ind", "is CHST.IND of the database"},
+      {o + "new.csv", o + "link-to-link", "is CHTR.DBF of the database"},
+      // Not there, but a name the program would open as a file of the database.
+      {o + "new.csv", d + "/../db/chtr.ind", "would be CHTR.IND of the database"},
+      {d + "/chst.dbf", o + "new.csv", "would be CHST.DBF of the database"},
+      {o + "old.csv", o + "hard-old", "are the same file"},
+      {o + "link-chtr", o + "link-to-link", "is CHTR.DBF of the database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.substances + " " + c.names);
+    Result r = RunTool("vorelis-export", {d, c.substances, c.names});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("vorelis-export: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_TRUE(Contents(db) == database) << "the database changed";
+    EXPECT_TRUE(Contents(out) == outputs) << "an output changed";
+  }
+}
+
+// The files are written beside their targets and take their places only
+// when both are complete: a failure leaves the files there before, and a
+// replaced file keeps its permissions. A symbolic link is followed to the
+// file it names.
+TEST_F(ExportTest, AFailureLeavesTheFilesThatWereThere) {
+  ImportDemo(work_ / "db");
+  fs::create_directories(work_ / "bad");
+  fs::copy_file(work_ / "db" / "CHST.DBF", work_ / "bad" / "CHST.DBF");
+  WriteAll(work_ / "bad" / "CHTR.DBF", "not a dBASE file");
+  const fs::path out = work_ / "out";
+  fs::create_directories(out);
+  WriteAll(out / "s.csv", "old substances\n");
+  WriteAll(out / "target.csv", "old names\n");
+  fs::create_symlink("target.csv", out / "n.csv");
+  fs::permissions(out / "s.csv",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto before = Contents(out);
+  const std::string s = (out / "s.csv").string(), n = (out / "n.csv").string();
+
+  Result r = RunTool("vorelis-export", {(work_ / "bad").string(), s, n});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("CHTR.DBF"), std::string::npos) << r.err;
+  EXPECT_TRUE(Contents(out) == before) << "an output changed or a temporary file is left";
+
+  r = RunTool("vorelis-export", {(work_ / "db").string(), s, n});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(out / "s.csv").rfind("cas,formula,", 0), 0u);
+  EXPECT_EQ(ReadAll(out / "target.csv").rfind("cas,name\n", 0), 0u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out / "n.csv")));
+  EXPECT_EQ(fs::status(out / "s.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Contents(out).size(), before.size()) << "a temporary file is left";
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "dbf_file.h"
 #include "platform/standard_descriptors.h"
 #include "progress.h"
+#include "targets.h"
 #include "text.h"
 
 namespace {
 
 constexpr const char* kProgram = "vorelis-export";
 constexpr int kExitFailure = 1;
+constexpr int kExitRefused = 2;  // an output that is a file of the database
 constexpr std::size_t kFlushAt = 1 << 20;
 
 void Usage() {
@@ -37,7 +39,8 @@ void Usage() {
       "      --version  output version information and exit\n"
       "\n"
       "Exit status: 0 on success, 1 when a file cannot be read or written or does\n"
-      "not have the layout of a VORELIS data file, 2 on a usage error.\n"
+      "not have the layout of a VORELIS data file, 2 on a usage error or when an\n"
+      "output file is a file of the database in DIR.\n"
       "See vorelis-export(1).\n",
       kProgram);
 }
@@ -84,7 +87,8 @@ std::string CsvValue(std::string_view stored) {
   return dbtools::GlyphsFromCp437(dbtools::Trim(stored));
 }
 
-bool ExportTable(const std::string& dir, const Table& table, const std::string& csv_path,
+// Writes the table to fd, the file that csv_path names.
+bool ExportTable(const std::string& dir, const Table& table, const std::string& csv_path, int fd,
                  dbtools::Progress& progress, std::string& error) {
   std::string name = dbtools::FindAnyCase(dir, table.file);
   std::string path = dir + "/" + (name.empty() ? table.file : name);
@@ -117,11 +121,7 @@ bool ExportTable(const std::string& dir, const Table& table, const std::string& 
 
   Output out;
   out.path = csv_path;
-  out.fd = open(csv_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out.fd < 0) {
-    error = "cannot create " + csv_path + ": " + std::strerror(errno);
-    return false;
-  }
+  out.fd = fd;
   out.pending = dbtools::HeaderRow(table.columns) + "\n";
   bool ok = true;
   for (uint32_t r = 0; ok && r < header.records; ++r) {
@@ -138,10 +138,6 @@ bool ExportTable(const std::string& dir, const Table& table, const std::string& 
     dbtools::ProgressStep(progress);
   }
   ok = ok && Flush(out);
-  if (close(out.fd) != 0 && ok) {
-    out.error = "cannot write " + csv_path + ": " + std::strerror(errno);
-    ok = false;
-  }
   if (!ok) error = out.error;
   return ok;
 }
@@ -162,18 +158,34 @@ int main(int argc, char** argv) {
   if (args.size() > 3) return dbtools::UsageError(kProgram, "extra operand '" + args[3] + "'");
   if (args[1] == args[2])
     return dbtools::UsageError(kProgram, "SUBSTANCES.csv and NAMES.csv are the same file");
+  std::vector<exporter::Target> targets(2);
+  targets[0].given = args[1];
+  targets[1].given = args[2];
+  if (std::string refused = exporter::RefusedTargets(args[0], targets); !refused.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, refused.c_str());
+    return kExitRefused;
+  }
 
   static const Table kTables[] = {{"CHST.DBF", app::kChstLayout, dbtools::kSubstanceColumns},
                                   {"CHTR.DBF", app::kChtrLayout, dbtools::kNameColumns}};
   dbtools::Progress progress;
   dbtools::StartProgress(progress, kProgram, line.quiet);
   dbtools::ProgressStage(progress, "records written");
-  for (int k = 0; k < 2; ++k) {
-    std::string error;
-    if (!ExportTable(args[0], kTables[k], args[1 + k], progress, error)) {
-      dbtools::EndProgress(progress);
-      return Fail(error);
-    }
+  // Both files are complete before either replaces the one there: a failure
+  // leaves both as they were.
+  std::string error;
+  bool ok = true;
+  for (int k = 0; ok && k < 2; ++k) {
+    exporter::Target& t = targets[std::size_t(k)];
+    ok = exporter::OpenTarget(t, error) &&
+         ExportTable(args[0], kTables[k], t.given, t.fd, progress, error) &&
+         exporter::FinishTarget(t, error);
+  }
+  for (int k = 0; ok && k < 2; ++k) ok = exporter::PlaceTarget(targets[std::size_t(k)], error);
+  if (!ok) {
+    for (exporter::Target& t : targets) exporter::DiscardTarget(t);
+    dbtools::EndProgress(progress);
+    return Fail(error);
   }
   dbtools::EndProgress(progress);
   return 0;
