@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -508,6 +509,7 @@ struct Preparation {
   std::mutex lock;
   std::condition_variable done;
   bool finished = false;
+  bool outOfMemory = false;  // the sort had no memory for its ranges
   std::atomic<uint64_t> steps{0};
   ~Preparation() {
     if (thread.joinable()) thread.join();
@@ -533,15 +535,21 @@ void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::
   std::vector<std::thread> pool;
   try {
     for (int t = 1; t < threads && int64_t(t) * kRun < b.N; ++t) pool.emplace_back(take);
-  } catch (const std::system_error&) {
-    // The runs left over are taken here.
+  } catch (const std::exception&) {
+    // No more threads (or no memory for one): the runs left over are taken here.
   }
   take();
   for (std::thread& t : pool) t.join();
-  SortEntries(b.entries, b.N, b.E, threads, p.steps);
+  bool sorted = true;
+  try {
+    SortEntries(b.entries, b.N, b.E, threads, p.steps);
+  } catch (const std::bad_alloc&) {
+    sorted = false;  // reported by the thread that shows the steps
+  }
   {
     std::lock_guard<std::mutex> hold(p.lock);
     p.finished = true;
+    p.outOfMemory = !sorted;
   }
   p.done.notify_all();
   --buildHelpers;
@@ -561,6 +569,7 @@ void ShowSortSteps(Preparation& p) {
   }
   p.thread.join();
   for (uint64_t now = p.steps.load(); shown < now; ++shown) DataSpinnerStep();
+  if (p.outOfMemory) throw std::bad_alloc();
 }
 
 // Sorts all keys and writes the tree; returns the first and last record.
@@ -640,8 +649,8 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     try {
       preparation.thread =
           std::thread(Prepare, std::ref(preparation), stored, std::cref(place), stride, threads);
-    } catch (const std::system_error&) {
-      --buildHelpers;  // no thread to be had: the keys are taken here
+    } catch (const std::exception&) {
+      --buildHelpers;  // no thread (or no memory for one): the keys are taken here
       together = false;
     }
   }
@@ -835,6 +844,16 @@ void MakeIndex(KeyFunction keyFunction, const std::string& fileName) {
   Guarded([&] {
     try {
       MakeSteps(keyFunction, fileName);
+    } catch (const std::bad_alloc&) {
+      // Memory the build takes beyond its asked-for blocks (its threads and
+      // their notes) ran out: the same halt as a block that is refused,
+      // after the build's memory is given back for the halt to use.
+      const bool sorting = build.active;
+      const std::string name = build.fileName;
+      AbandonBuild();
+      if (sorting) Fail(217, cp437("Zu wenig Speicher zum Sortieren des Schlüssels: ") + name);
+      Fail(217,
+           "Zu wenig Speicher zum Erzeugen der Indexdatei " + fileName + ". [Index_On/MakeIndex]");
     } catch (...) {
       AbandonBuild();
       throw;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -77,12 +78,19 @@ inline int CompareBytes(const uint8_t* a, const uint8_t* b, std::size_t n) {
   return 0;
 }
 
-void Offer(Shared& shared, Range r) {
+// Hands a range to the other threads; false when there is no memory to
+// note it, and the caller sorts it itself.
+bool Offer(Shared& shared, Range r) {
   {
     std::lock_guard<std::mutex> hold(shared.lock);
-    shared.ranges.push_back(r);
+    try {
+      shared.ranges.push_back(r);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   shared.work.notify_one();
+  return true;
 }
 
 void Report(Shared* shared, uint64_t& steps, void (*step)()) {
@@ -136,9 +144,9 @@ void SortRange(const Entries& e, Range start, Shared* shared, void (*step)()) {
         lo = i;
       }
       if (deferred.lo < deferred.hi) {
-        if (shared && deferred.hi - deferred.lo >= kShareAt) {
-          Offer(*shared, deferred);
-        } else {
+        // The longer part waits on the stack, as without threads: its
+        // depth stays below log2 of the count.
+        if (!shared || deferred.hi - deferred.lo < kShareAt || !Offer(*shared, deferred)) {
           stack[top++] = deferred;
         }
       }
@@ -177,8 +185,9 @@ void Worker(const Entries& e, Shared& shared) {
 bool StartWorkers(const Entries& e, Shared& shared, int threads, std::vector<std::thread>& pool) {
   try {
     for (int t = 0; t < threads; ++t) pool.emplace_back(Worker, std::cref(e), std::ref(shared));
-  } catch (const std::system_error&) {
-    // No more threads to be had: those started do all the work.
+  } catch (const std::exception&) {
+    // No more threads (or no memory for one) to be had: those started do
+    // all the work.
   }
   return !pool.empty();
 }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Job {
   std::atomic<std::size_t> next{0};
   std::mutex lock;
   std::condition_variable finished;
+  // A subtree could not be written for want of memory: the threads stop,
+  // and the calling thread ends the build.
+  bool outOfMemory = false;
 };
 
 // The key bytes at sorted position i (1-based).
@@ -75,16 +79,29 @@ void WriteSubtree(Job& job, const Subtree& root, int64_t top) {
 }
 
 void RunTask(Job& job, std::size_t k) {
-  WriteSubtree(job, job.tasks[k], 0);
+  bool written = true;
+  try {
+    WriteSubtree(job, job.tasks[k], 0);
+  } catch (const std::bad_alloc&) {
+    written = false;
+  }
   {
     std::lock_guard<std::mutex> hold(job.lock);
     job.done[k] = 1;
+    if (!written) job.outOfMemory = true;
   }
   job.finished.notify_all();
 }
 
+bool OutOfMemory(Job& job) {
+  std::lock_guard<std::mutex> hold(job.lock);
+  return job.outOfMemory;
+}
+
 void Worker(Job& job) {
-  for (std::size_t k; (k = job.next.fetch_add(1)) < job.tasks.size();) RunTask(job, k);
+  for (std::size_t k; !OutOfMemory(job) && (k = job.next.fetch_add(1)) < job.tasks.size();) {
+    RunTask(job, k);
+  }
   --buildHelpers;
 }
 
@@ -120,8 +137,9 @@ void WriteTreeOnThreads(const uint8_t* entries, std::size_t entrySize, int K, in
       ++buildHelpers;
       pool.emplace_back(Worker, std::ref(job));
     }
-  } catch (const std::system_error&) {
-    // Fewer threads; without any, this thread does the tasks in turn.
+  } catch (const std::exception&) {
+    // Fewer threads (none to be had, or no memory for one); without any,
+    // this thread does the tasks in turn.
     --buildHelpers;
   }
   int64_t shown = 0;
@@ -132,8 +150,10 @@ void WriteTreeOnThreads(const uint8_t* entries, std::size_t entrySize, int K, in
       RunTask(job, k);
     } else {
       std::unique_lock<std::mutex> hold(job.lock);
-      job.finished.wait(hold, [&] { return job.done[k] != 0; });
+      job.finished.wait(hold, [&] { return job.done[k] != 0 || job.outOfMemory; });
     }
+    // The threads are joined on the way out.
+    if (OutOfMemory(job)) throw std::bad_alloc();
     const int64_t end = t.before + (t.hi - t.lo + 1);
     for (; shown < end; ++shown) visit(job.visits[std::size_t(shown)]);
   }
