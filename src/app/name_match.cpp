@@ -13,6 +13,41 @@ namespace {
 
 // Code page 437: ä, ö, ü.
 constexpr uint8_t kUmlauts[] = {0x84, 0x94, 0x81};
+// Code page 437: Ä, Ö, Ü, and ß.
+constexpr uint8_t kCapitalUmlauts[] = {0x8E, 0x99, 0x9A};
+constexpr uint8_t kSharpS = 0xE1;
+
+// The two letters a folded comparison puts for ä, ö, ü and ß; nullptr for
+// any other code.
+const char* Folded(uint8_t c) {
+  switch (c) {
+    case 0x84:
+      return "ae";
+    case 0x94:
+      return "oe";
+    case 0x81:
+      return "ue";
+    case kSharpS:
+      return "ss";
+    default:
+      return nullptr;
+  }
+}
+
+// Text already in the comparison's lower case, with the folded letters
+// written out.
+std::size_t Fold(const char* text, std::size_t n, char* out) {
+  std::size_t k = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (const char* two = Folded(static_cast<uint8_t>(text[j]))) {
+      out[k++] = two[0];
+      out[k++] = two[1];
+    } else {
+      out[k++] = text[j];
+    }
+  }
+  return k;
+}
 
 uint8_t ReducedChar(uint8_t ch) {
   uint8_t c = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(ch)));
@@ -50,7 +85,7 @@ std::string ReducedName(std::string_view name) {
 }
 
 void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string& f2,
-                    const std::string& f3, bool exact) {
+                    const std::string& f3, bool exact, bool fold) {
   m.fragments[0] = f1;
   // An empty fragment is one blank: found in every name shorter than 60
   // characters, it does not narrow the search.
@@ -61,12 +96,28 @@ void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string
     m.lower[b] = static_cast<uint8_t>(screen::LowCaseChar(static_cast<char>(b)));
     m.reduced[b] = ReducedChar(static_cast<uint8_t>(b));
   }
+  m.fold = fold;
+  if (fold) {
+    for (int k = 0; k < 3; ++k) {
+      m.lower[kCapitalUmlauts[k]] = kUmlauts[k];
+      m.reduced[kCapitalUmlauts[k]] = kUmlauts[k];
+    }
+    m.reduced[kSharpS] = kSharpS;
+    for (std::string& f : m.fragments) {
+      std::string lower;
+      for (char c : f) lower += static_cast<char>(m.lower[static_cast<uint8_t>(c)]);
+      std::string folded(lower.size() * 2, ' ');
+      folded.resize(Fold(lower.data(), lower.size(), folded.data()));
+      f = folded;
+    }
+  }
   // The probes: the rarest letters of the first fragment (by how seldom they
   // occur in German and English text), each with the codes that become it
   // in the comparison name.
   static constexpr std::string_view kRareFirst = "qjxyzvkwfbpgcmuodhlrtsnaie";
   m.probeCount = 0;
-  for (char letter : kRareFirst) {
+  // A folded letter may stand for two others: no probe can pass over a name.
+  for (char letter : fold ? std::string_view() : kRareFirst) {
     if (m.probeCount == 2) break;
     if (m.fragments[0].find(letter) == std::string::npos) continue;
     FragmentMatcher::Probe probe;
@@ -121,6 +172,8 @@ bool NameMatches(const FragmentMatcher& m, std::string_view name) {
     }
   }
   std::string_view compared(buffer, n);
+  char folded[2 * kNameLength];
+  if (m.fold) compared = std::string_view(folded, Fold(buffer, n, folded));
   for (const std::string& f : m.fragments) {
     if (compared.find(f) == std::string_view::npos) return false;
   }

@@ -23,6 +23,9 @@ std::string ReducedName(std::string_view name);
 struct FragmentMatcher {
   std::string fragments[3];
   bool exact = true;
+  // Folded: ä, ö, ü and ß of the name and of the fragments compared as ae,
+  // oe, ue and ss, their capitals as the small letters.
+  bool fold = false;
   std::array<uint8_t, 256> lower{};    // each code in lower case
   bool asciiCaseOnly = false;          // below 80h only A-Z change case
   std::array<uint8_t, 256> reduced{};  // the reduced search's character, or 0: dropped
@@ -37,9 +40,9 @@ struct FragmentMatcher {
   int probeCount = 0;
 };
 // Fragments normalised already; an empty second or third one becomes one
-// blank. The first one must not be empty.
+// blank. The first one must not be empty. The screens never fold.
 void PrepareMatcher(FragmentMatcher& m, const std::string& f1, const std::string& f2,
-                    const std::string& f3, bool exact);
+                    const std::string& f3, bool exact, bool fold = false);
 // True when the comparison name of name contains all three fragments.
 bool NameMatches(const FragmentMatcher& m, std::string_view name);
 

@@ -424,7 +424,8 @@ std::vector<std::string> Words(const std::string& line) {
 std::string Prepare(Command command, const std::vector<std::string>& words, Query& q) {
   std::string typed;
   for (const std::string& w : words) typed += (typed.empty() ? "" : " ") + w;
-  q.input = ShownInput(typed);
+  // Blanks around a query are no part of it, wherever it was typed.
+  q.input = ShownInput(Trimmed(typed));
   switch (command) {
     case Command::kCas: {
       chemistry::Reading cas = chemistry::CasShape(typed);
@@ -553,7 +554,8 @@ int Answer(const CommandLine& line, const std::vector<Query>& queries, bool soun
         if (idx::state.Found) write(q.cas);
         break;
       case Command::kName:
-        PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced);
+        PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced,
+                       line.fold);
         FragmentStream(matcher, line.limit, write);
         break;
       case Command::kFormula:
