@@ -1,6 +1,10 @@
 #include "app/database.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "app/appstate.h"
 #include "app/layout_check.h"
@@ -43,12 +47,26 @@ struct Table {
 // however the start ends.
 struct StartLock {
   platform::ScopedDatabaseLock held;
+  platform::ScopedDatabaseLock dataFile;  // in place of the lock file, see LockDataFile
   bool tried = false;
 };
 
 // A signal during the wait ends the program as at any screen update.
 void ActOnSignal() {
   platform::PresentScreenNow();
+}
+
+// Where the lock file cannot be had (another user's file that this one may
+// not even read, say), the builds of two starts are still kept apart: by a
+// lock on the master data file, which every start can read.
+void LockDataFile(StartLock& held) {
+  dbf::Select(1);
+  dbf::WorkArea* area = dbf::CurrentWorkArea();
+  if (!area) return;
+  int fd = ::open(area->File.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) ActOnSignal();
+  held.dataFile.lock.fd = fd;
 }
 
 void TakeLock(StartLock& held) {
@@ -59,9 +77,11 @@ void TakeLock(StartLock& held) {
   switch (outcome.result) {
     case platform::LockResult::Held:
     case platform::LockResult::Busy:
+      return;
     // A directory that cannot hold the lock file cannot hold a new index
     // either: the build reports that itself.
     case platform::LockResult::NoLockFile:
+      LockDataFile(held);
       return;
     case platform::LockResult::NotAFile:
       runtime::RaiseError(5, path + cp437(" ist keine gewöhnliche Datei. [DatabaseInit]"));

@@ -19,6 +19,7 @@
 
 #include "index/internal.h"
 #include "platform/console.h"
+#include "platform/held_files.h"
 #include "platform/pause_point.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -70,8 +71,7 @@ void ReleaseMemory() {
 void CloseTemp() {
   Build& b = build;
   if (!b.tempCreated) return;
-  if (b.temp.fd >= 0) platform::CloseFile(b.temp);
-  platform::EraseFile(b.tempName);
+  platform::ReleaseFile(b.temp);
   b.tempCreated = false;
 }
 
@@ -138,7 +138,9 @@ void CreateTemp() {
   Build& b = build;
   b.tempName = platform::ExpandPath(kTempSortFileName);
   bool occupied = false;
-  int rc = platform::CreateNewFile(b.tempName, b.temp, occupied);
+  // Held while it is in use: a build elsewhere that finds it waits for it
+  // instead of taking it for a leftover, even where no lock file can be had.
+  int rc = platform::ClaimFile(b.tempName, b.temp, occupied, [] { platform::PresentScreenNow(); });
   if (occupied) Fail(uint16_t(rc), NotAFileText(cp437("Schlüssel-Sortierfehler: "), b.tempName));
   if (rc != 0) Fail(uint16_t(rc), cp437("Schlüssel-Sortierfehler. [Index_On]"));
   b.tempCreated = true;

@@ -2,7 +2,10 @@
 // finds every index takes no lock (and makes no lock file); a start that
 // must build takes it, and a lock file that is a link or another special
 // file halts the start with a text naming it, without anything made through
-// the link.
+// the link. A start removes the temporary files of imports that were killed,
+// but none that a live import holds.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +68,27 @@ TEST_F(StartLock, ALockFileThatIsALinkHaltsTheStartThatBuilds) {
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(OpenDescriptors(), descriptorsAtStart);
+}
+
+TEST_F(StartLock, TheFilesOfKilledImportsGoThoseOfALiveOneStay) {
+  Write(".vorelis-import-Ab12Cd", "left by a killed import");
+  Write(".vorelis-import-keep", "not a name the import makes");
+  // A running import holds its file; this test stands in for it.
+  Write(".vorelis-import-Zz99Yy", "being written");
+  int held = ::open(dir.File(".vorelis-import-Zz99Yy").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ASSERT_EQ(::symlink(dir.File("target").c_str(), dir.File(".vorelis-import-Sy1ink").c_str()), 0);
+  Write("target", "the link's target");
+  EXPECT_EQ(Start(), -1);
+  Close();
+  ::close(held);
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"CHST.DBF", "CHST.IND", "CHTR.DBF", "CHTR.IND", "VORELIS.LCK",
+                                   ".vorelis-import-keep", ".vorelis-import-Zz99Yy",
+                                   ".vorelis-import-Sy1ink", "target"}));
+  EXPECT_EQ(Bytes(".vorelis-import-Zz99Yy"), "being written");
+  EXPECT_EQ(Bytes("target"), "the link's target");
 }
 
 }  // namespace

@@ -2,12 +2,20 @@
 // sort file) are created new, never through what someone has put in their
 // place: a link is not followed (its target stays as it was, and no file is
 // made where a dangling link points), a directory or a FIFO is reported by
-// name; a regular file, left by a build that was cut short, is replaced.
+// name; a regular file, left by a build that was cut short, is replaced. A
+// sort file that a live build holds is neither removed nor reused: the build
+// waits until its owner is done with it.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
+#include <thread>
 
 #include "reliability/reliability_fixture.h"
 
@@ -125,6 +133,58 @@ TEST_F(TempFiles, AFileLeftByABuildThatWasCutShortIsReplaced) {
     dbf::CloseDatabases();
     ASSERT_EQ(::unlink(dir.File("NAMES.IND").c_str()), 0);
   }
+}
+
+// Whether some process waits for the flock of the file with this inode.
+bool SomeoneWaitsFor(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string mark = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(TempFiles, ASortFileThatALiveBuildHoldsIsWaitedForAndLeftAlone) {
+  const std::string sort = dir.File(kSortFile);
+  constexpr const char* kOwnersBytes = "the pages of another build";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t owner = ::fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    // Another build's process: it holds its sort file until the build here
+    // waits for it, then finds it as it left it and removes it.
+    int fd = ::open(sort.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::write(fd, kOwnersBytes, std::strlen(kOwnersBytes)) < 0 ||
+        ::flock(fd, LOCK_EX) != 0)
+      ::_exit(3);
+    struct stat own;
+    ::fstat(fd, &own);
+    (void)!::write(ready[1], "x", 1);
+    for (int tries = 0; !SomeoneWaitsFor(own.st_ino); ++tries) {
+      struct stat named;
+      // Removed or replaced under its owner: the fault this guards against.
+      if (::lstat(sort.c_str(), &named) != 0 || named.st_ino != own.st_ino) ::_exit(1);
+      if (tries > 60000) ::_exit(2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool intact = dbf_fixture::ReadBytes(sort) == kOwnersBytes;
+    ::unlink(sort.c_str());
+    ::_exit(intact ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  Use("NAMES.DBF");
+  idx::Index_On(FirstFieldKey, "NAMES");
+  int status = -1;
+  ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the other build's sort file was touched (" << status << ")";
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(Files(), (std::set<std::string>{"NAMES.DBF", "NAMES.IND"}));
+  EXPECT_TRUE(Bytes("NAMES.IND") == undisturbed) << "differs from an undisturbed build";
 }
 
 }  // namespace
