@@ -1,6 +1,9 @@
 // Opening and closing index files: option words, the checks at open with
 // their codes and texts, positioning at open, the node cache and closing.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "index_fixture.h"
 
@@ -52,6 +55,26 @@ TEST_F(OpenTest, OptionWordsAreRecognisedInAnyCaseAndOrder) {
   EXPECT_EQ(idx::IndexFileName(1), "");
   EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
   EXPECT_EQ(idx::state.areas[1].workNode, nullptr);
+}
+
+// A file the user may write is still opened for reading only, and once: the
+// open index keeps reading the file it opened when another takes its name.
+TEST_F(OpenTest, AnOpenIndexIsReadOnlyAndKeepsTheFileItOpened) {
+  Build({"b", "a", "c"});
+  for (const char* options : {"t", "t nocache"}) {
+    SCOPED_TRACE(options);
+    idx::SET_INDEX_TO(FakeKey, options, 1);
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    EXPECT_EQ(fcntl(idx::Control(1)->file.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+    Write("OTHER.IND", "not an index");
+    ASSERT_EQ(std::rename(Path("OTHER.IND").c_str(), Path("T.IND").c_str()), 0);
+    idx::FIND("c");
+    EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    EXPECT_TRUE(idx::state.Found);
+    EXPECT_EQ(data.recNo, 3);
+    idx::SET_INDEX_TO(FakeKey, "", 1);
+    Build({"b", "a", "c"});
+  }
 }
 
 TEST_F(OpenTest, ADirectoryKeepsItsCaseAndOnlyTheFileNameIsUpperCased) {
