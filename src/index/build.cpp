@@ -524,14 +524,21 @@ void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::
   // The keys in runs of records, on as many threads as the sort.
   constexpr int32_t kRun = 65536;
   std::atomic<int32_t> next{1};
+  // A Soundex code is made through a text, which may find no memory.
+  std::atomic<bool> keysTaken{true};
   auto take = [&] {
-    for (int32_t from; (from = next.fetch_add(kRun)) <= b.N;) {
-      const int32_t to = std::min(b.N, from + (kRun - 1));
-      for (int32_t r = from; r <= to; ++r) {
-        uint8_t* entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
-        StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, entry + 5);
-        FrameEntry(entry, r);
+    try {
+      for (int32_t from; (from = next.fetch_add(kRun)) <= b.N;) {
+        const int32_t to = std::min(b.N, from + (kRun - 1));
+        for (int32_t r = from; r <= to; ++r) {
+          uint8_t* entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
+          StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, entry + 5);
+          FrameEntry(entry, r);
+        }
       }
+    } catch (const std::bad_alloc&) {
+      keysTaken = false;
+      next = b.N + 1;  // the other threads stop too
     }
   };
   std::vector<std::thread> pool;
@@ -542,9 +549,9 @@ void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::
   }
   take();
   for (std::thread& t : pool) t.join();
-  bool sorted = true;
+  bool sorted = keysTaken;
   try {
-    SortEntries(b.entries, b.N, b.E, threads, p.steps);
+    if (sorted) SortEntries(b.entries, b.N, b.E, threads, p.steps);
   } catch (const std::bad_alloc&) {
     sorted = false;  // reported by the thread that shows the steps
   }
