@@ -20,6 +20,26 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+char Cp437AsciiFallback(uint8_t code) {
+  // The glyphs of 00h-1Fh, then those of 80h-FFh, sixteen a line.
+  static constexpr char kLow[] = " oo*****ooooo??*><|!PS-|^v><L-^v";
+  static constexpr char kHigh[] =
+      "CueaaaaceeeiiiAA"
+      "EaAooouuyOUcLYPf"
+      "aiounNao?--?"
+      "?!<>"
+      "###|++++++|+++++"
+      "++++-++++++++=++"
+      "+++++++++++#####"
+      "asGpSsutFOOd8fen"
+      "=+><||/~o..vn2# ";
+  static_assert(sizeof kLow == 33 && sizeof kHigh == 129);
+  if (code < 0x20) return kLow[code];
+  if (code == 0x7F) return '^';  // the house glyph
+  if (code < 0x80) return static_cast<char>(code);
+  return kHigh[code - 0x80];
+}
+
 std::string Utf8FromCp437(std::string_view text) {
   std::string out;
   out.reserve(text.size());

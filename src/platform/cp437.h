@@ -145,6 +145,11 @@ constexpr char32_t CellGlyph(uint8_t code) {
   return kCp437ToUnicode[code];
 }
 
+// The ASCII character closest to a code's glyph ("u" for "ü", "+" for a
+// box corner, "?" where none comes close), for a terminal whose character
+// set lacks the glyph.
+char Cp437AsciiFallback(uint8_t code);
+
 // Run-time conversions for printouts, files, keyboard input and settings.
 // Codes below 80h stay as they are, so line ends and form feeds survive.
 std::string Utf8FromCp437(std::string_view cp437text);

@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/system.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 #include "platform/video.h"
 
@@ -269,10 +270,12 @@ void CellLook(uint8_t attr, attr_t& attrs, short& pair) {
 
 // --- Drawing.
 void DrawCell(int row, int column, const uint8_t* cell) {
-  wchar_t text[2] = {static_cast<wchar_t>(CellGlyph(cell[0])), 0};
+  TerminalGlyph glyph = GlyphOnTerminal(cell[0]);
+  wchar_t text[2] = {glyph.character, 0};
   attr_t attrs;
   short pair;
   CellLook(cell[1], attrs, pair);
+  if (glyph.alternate) attrs |= A_ALTCHARSET;
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
   // The bottom-right cell cannot move the cursor on; the cell is written.
@@ -397,16 +400,6 @@ void ResumeAfterStop() {
   Repaint();
 }
 
-// The program's texts are CP437 and the terminal speaks UTF-8: a locale
-// without UTF-8 character handling gets the C.UTF-8 one for characters only.
-void SelectUtf8Characters() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
-}
-
 void NoFlowControl() {
   termios modes = {};
   if (tcgetattr(term.ttyFd, &modes) != 0) return;
@@ -420,12 +413,12 @@ void PrintKeptLines() {
   std::string text;
   for (int row = keptLines.fromRow0; row <= keptLines.toRow0 && row < kScreenRows; ++row) {
     if (row < 0) continue;
-    std::string line;
+    std::string cells;
     for (int column = 0; column < kColumns; ++column) {
-      AppendUtf8(line, CellGlyph(video.cells[(row * kColumns + column) * 2]));
+      cells += static_cast<char>(video.cells[(row * kColumns + column) * 2]);
     }
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
+    cells.erase(cells.find_last_not_of(' ') + 1);
+    text += TerminalText(cells) + "\n";
   }
   keptLines = {};
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -465,13 +458,14 @@ void TerminalStart() {
     std::fputs("vorelis: Ein- und Ausgabe müssen ein Terminal sein.\n", stderr);
     std::exit(1);
   }
-  SelectUtf8Characters();
+  SelectTerminalCharacters();
   term.ttyFd = STDOUT_FILENO;
   tcgetattr(term.ttyFd, &term.original);
   if (!CanAddressCursor()) TerminalWithoutCursorAddressing();
   term.screen = newterm(nullptr, stdout, stdin);
   if (term.screen == nullptr) UnknownTerminal();
   set_term(term.screen);
+  SetUpTerminalGlyphs();
   SetUpTerminalKeys();
   NoFlowControl();
   SetUpColours();

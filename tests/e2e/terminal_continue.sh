@@ -4,10 +4,9 @@
 # written over the screen; after SIGCONT the screen is whole again and a key
 # acts at once, without Enter and without an echo.
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/substances.sh"
 
-"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-: >"$E2E_DIR/vorelis.conf"
+e2e_demo_database
 e2e_start tmux-256color "sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec env VORELIS_CONFIG=\"$E2E_DIR/vorelis.conf\" \"$VORELIS_BIN/vorelis\"'"
 e2e_wait_for "F7    E N D E"
 pid=$(cat "$E2E_DIR/pid")

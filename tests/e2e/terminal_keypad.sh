@@ -5,6 +5,7 @@
 # it) or in its numeric mode; and water is found by a CAS number typed on
 # the keypad alone.
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/substances.sh"
 PROBE="$VORELIS_BIN/terminal-probe"
 
 # tmux key name, then the PC bytes the program must read.
@@ -37,9 +38,7 @@ done
 
 # 7732-18-5 on the keypad, its Enter between the two fields (in application
 # mode: in numeric mode tmux sends that Enter as a line feed).
-"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-: >"$E2E_DIR/vorelis.conf"
+e2e_demo_database
 for term in xterm-256color vt100; do
   e2e_start "$term" "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
   e2e_wait_for "F7    E N D E"

@@ -2,6 +2,7 @@
 # Keys typed into a real terminal (tmux, with TERM as tmux sets it and as the
 # older screen entry) arrive as PC key bytes, one key at a time.
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/substances.sh"
 PROBE="$VORELIS_BIN/terminal-probe"
 
 # tmux key name, then the PC bytes the program must read.
@@ -63,9 +64,7 @@ done
 # as its letter; thirty keys after one all arrive (the field holds twenty and
 # the rest go on into the next); Alt with a letter keeps the form and what
 # was typed, and Enter behind a bad byte still moves on.
-"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-: >"$E2E_DIR/vorelis.conf"
+e2e_demo_database
 e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
 e2e_wait_for "F7    E N D E"
 t send-keys -t e2e F1

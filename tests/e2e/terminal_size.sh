@@ -4,10 +4,9 @@
 # the terminal restored; other keys are dropped, and a resize to 80 x 25
 # brings the screen back.
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/substances.sh"
 
-"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-: >"$E2E_DIR/vorelis.conf"
+e2e_demo_database
 PROGRAM="VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
 NOTICE="VORELIS braucht ein Terminal von mindestens 80 x 25 Zeichen (jetzt 80 x 24)."
 

@@ -40,6 +40,25 @@ TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
   }
 }
 
+// For a terminal whose character set lacks a glyph: the closest ASCII
+// character, a printable one for every code.
+TEST(Cp437, AsciiFallbacksComeClosest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {cp437("ÄÖÜäöüßé"), "AOUaouse"}, {cp437("┌─┐│└┘╔═╗║"), "+-+|+++=+|"},
+      {cp437("►◄▲▼"), "><^v"},         {cp437("░█■°±≥≤½"), "###o+><?"},
+      {cp437("µπΣ·"), "upS."},         {"Text 09", "Text 09"},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string got;
+    for (char c : text) got += platform::Cp437AsciiFallback(static_cast<uint8_t>(c));
+    EXPECT_EQ(got, expected) << platform::Utf8FromCp437(text);
+  }
+  for (int code = 0; code < 256; ++code) {
+    char c = platform::Cp437AsciiFallback(static_cast<uint8_t>(code));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
+  }
+}
+
 TEST(Cp437, CharactersOutsideTheCodePageAreDropped) {
   bool ok = true;
   EXPECT_EQ(platform::Cp437FromUtf8("m³€x", &ok), "mx");

@@ -20,6 +20,14 @@ e2e_substance_database() {
   printf 'user = Prüfung\n' >"$E2E_DIR/vorelis.conf"
 }
 
+# The demo database (demo/*.csv) in the test's directory, with settings that
+# set nothing.
+e2e_demo_database() {
+  "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
+    "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+  : >"$E2E_DIR/vorelis.conf"
+}
+
 e2e_vorelis() {
   e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' '$VORELIS_BIN/vorelis'"
 }
