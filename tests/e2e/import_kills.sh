@@ -9,6 +9,8 @@
 . "$(dirname "$0")/lib/tmux.sh"
 : "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
 command -v strace >/dev/null || { echo "strace is not installed" >&2; exit 1; }
+# The leak checker of a sanitizer build cannot run under ptrace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 CHECK="$VORELIS_BIN/tools/vorelis-check"
 chmod 755 "$E2E_DIR"
 mkdir "$E2E_DIR/bin"
