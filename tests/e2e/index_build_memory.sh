@@ -2,8 +2,8 @@
 # An index build that runs out of memory, at whatever point and in whatever
 # thread, ends in the clean halt with error 217 and its message, never in a
 # signal: the real program builds both indexes of a database under address
-# space limits (ulimit -v) from where the build barely starts to where it has
-# all it wants. Each limit either builds the indexes the unlimited build
+# space limits (ulimit -v) from where the program barely starts to where the
+# build has all it wants. Each limit either builds the indexes the unlimited build
 # makes and answers, or halts with 217 (a query ends with its status 2 for
 # any trouble, the halt's number in its message).
 . "$(dirname "$0")/lib/tmux.sh"
@@ -45,10 +45,18 @@ run() {
 export -f run
 export E2E_DIR VORELIS_BIN REF cas
 
-# Every other MiB from 16 up to where the build has all it wants: each of its
-# threads reserves a stack of 8 MiB beside the sort's memory.
+# From the least limit under which the program starts at all (below it the
+# loader cannot map the libraries) every MiB for 20 MiB, where the sort finds
+# the least memory it needs or not, then every other MiB up to where the
+# build has all it wants: each of its threads reserves a stack of 8 MiB.
+base=1
+until (ulimit -v $((base * 1024)) && exec "$VORELIS_BIN/vorelis" --version) >/dev/null 2>&1; do
+  base=$((base + 1))
+  [ "$base" -lt 100 ] || { echo "the program does not start under 100 MiB" >&2; exit 1; }
+done
 top=$((100 + 10 * $(nproc)))
-seq $((16 * 1024)) 2048 $((top * 1024)) | xargs -P 4 -I{} bash -c 'run {}' >"$E2E_DIR/outcomes"
+{ seq $((base * 1024)) 1024 $(((base + 20) * 1024)); seq $(((base + 22) * 1024)) 2048 $((top * 1024)); } |
+  xargs -P 4 -I{} bash -c 'run {}' >"$E2E_DIR/outcomes"
 e2e_expect "every limit built or halted with 217" "" \
   "$(grep -v ' built$' "$E2E_DIR/outcomes" | grep -v ' halted$' | sort -n || true)"
 for outcome in built halted; do
