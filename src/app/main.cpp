@@ -6,6 +6,7 @@
 #include "app/menu.h"
 #include "app/query.h"
 #include "app/startup.h"
+#include "platform/escape.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/standard_descriptors.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : 1;
     case app::Command::kUsageError:
       std::fprintf(stderr, "vorelis: %s\n%sTry 'vorelis --help' for more information.\n",
-                   line.error.c_str(), app::UsageText().c_str());
+                   platform::ShowUtf8(line.error).c_str(), app::UsageText().c_str());
       return app::kUsageStatus;
     default:
       break;

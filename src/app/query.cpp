@@ -19,6 +19,7 @@
 #include "dbf/dbf.h"
 #include "index/index.h"
 #include "platform/cp437.h"
+#include "platform/escape.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
@@ -345,20 +346,10 @@ void End(Output& o) {
 
 // --- Messages and halts.
 
-// A message on standard error (UTF-8, with the arguments as typed): control
-// bytes written as \xNN, so that an argument cannot reach the terminal raw.
+// A message on standard error (UTF-8, with the arguments as typed), escaped
+// so that an argument cannot reach the terminal raw.
 void Complain(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  std::fprintf(stderr, "vorelis: %s\n", out.c_str());
+  std::fprintf(stderr, "vorelis: %s\n", platform::ShowUtf8(text).c_str());
 }
 
 // Without a screen, a halt of the toolkit writes its code, message and text

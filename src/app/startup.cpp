@@ -12,6 +12,7 @@
 #include "forms/forms.h"
 #include "index/index.h"
 #include "platform/console.h"
+#include "platform/escape.h"
 #include "platform/files.h"
 #include "runtime/runtime.h"
 #include "screen/screen.h"
@@ -23,8 +24,8 @@ int EnterDatabaseDirectory(const std::string& dir) {
   if (dir.empty()) return 0;
   if (::chdir(dir.c_str()) == 0) return 0;
   int err = errno;
-  std::fprintf(stderr, "vorelis: cannot use the database directory %s: %s\n", dir.c_str(),
-               std::strerror(err));
+  std::fprintf(stderr, "vorelis: cannot use the database directory %s: %s\n",
+               platform::ShowUtf8(dir).c_str(), std::strerror(err));
   // DOS tells a missing directory from a refused one.
   return err == ENOENT || err == ENOTDIR ? 3 : platform::DosCodeFromErrno(err);
 }

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include "platform/escape.h"
+
 namespace platform {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -65,14 +67,25 @@ std::string FileNamesInCp437(std::string_view message) {
   out.reserve(message.size());
   std::size_t i = 0;
   while (i < message.size()) {
-    std::size_t end = message.find(' ', i);
+    // The program's texts put line breaks next to a name, as well as blanks.
+    std::size_t end = message.find_first_of(" \r\n", i);
     if (end == std::string_view::npos) end = message.size();
     std::string_view word = message.substr(i, end - i);
     bool ok = false, valid = false;
-    std::string converted;
-    if (word.find('/') != std::string_view::npos) converted = Cp437FromUtf8(word, &ok, &valid);
-    out.append(ok ? std::string_view(converted) : word);
-    if (end < message.size()) out += ' ';
+    if (word.find('/') != std::string_view::npos) Cp437FromUtf8(word, nullptr, &valid);
+    if (valid) {
+      std::string shown = ShowUtf8(word);
+      std::string converted = Cp437FromUtf8(shown, &ok);
+      out += ok ? converted : shown;
+    } else {
+      // The program's own words hold no control code.
+      for (char c : word) {
+        auto code = static_cast<unsigned char>(c);
+        bool control = code < 0x20 || code == 0x7F;
+        out += control ? ShowUtf8({&c, 1}) : std::string(1, c);
+      }
+    }
+    if (end < message.size()) out += message[end];
     i = end + 1;
   }
   return out;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/escape.h"
 
 namespace platform {
 
@@ -97,12 +98,13 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
   std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
   std::string line;
   int number = 0;
+  const std::string shownName = ShowUtf8(name);
   while (std::getline(in, line)) {
     ++number;
     std::string t = Trim(line);
     if (t.empty() || t[0] == '#') continue;
     auto eq = t.find('=');
-    std::string where = name + ":" + std::to_string(number) + ": ";
+    std::string where = shownName + ":" + std::to_string(number) + ": ";
     if (eq == std::string::npos) {
       problems.push_back(where + "expected key = value");
       continue;
@@ -151,7 +153,7 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
         problems.push_back(where + "printer_encoding: expected cp437 or utf-8");
       }
     } else {
-      problems.push_back(where + "unknown key " + key);
+      problems.push_back(where + "unknown key " + ShowUtf8(key));
     }
     if (printout) settings.printoutProblems += problems.size() - before;
   }
@@ -168,7 +170,7 @@ std::vector<std::string> LoadSettings() {
   if (fd < 0) {
     // A missing file in the usual places just means no settings.
     if (errno == ENOENT && !chosen) return {};
-    return {path + ": cannot read the settings file: " + std::strerror(errno)};
+    return {ShowUtf8(path) + ": cannot read the settings file: " + std::strerror(errno)};
   }
   std::string text;
   std::string problem;
@@ -195,7 +197,7 @@ std::vector<std::string> LoadSettings() {
     }
   }
   ::close(fd);
-  if (!problem.empty()) return {path + ": cannot read the settings file: " + problem};
+  if (!problem.empty()) return {ShowUtf8(path) + ": cannot read the settings file: " + problem};
   settings.path = path;
   std::vector<std::string> problems = ParseSettings(text, path);
   AnchorPrinterPath();

@@ -164,6 +164,19 @@ TEST(Cp437, FileNamesInMessagesComeFromUtf8WhereTheyCan) {
       {"/daten/m\xFCller/CHST.DBF", "/daten/m\xFCller/CHST.DBF"},
       // Blanks and words without a "/" as they were.
       {"  m\xC3\xBCller  a/\xC3\xBC ", "  m\xC3\xBCller  a/\x81 "},
+      // Control codes of a name escaped, the program's line breaks kept.
+      {"Datei: /a/\x1B[2J\x1B]0;x\x07/CHST.DBF [USE]",
+       "Datei: /a/\\x1B[2J\\x1B]0;x\\x07/CHST.DBF [USE]"},
+      {"/a\tb/\xC2\x9B"
+       "1m\r\nweiter",
+       "/a\\x09b/\\u009B1m\r\nweiter"},
+      // Not UTF-8: only its control codes escaped.
+      {"/a\tb/\xC2\x9B"
+       "1m/\xFF",
+       "/a\\x09b/\xC2\x9B"
+       "1m/\xFF"},
+      {"/a/b \x1B[2J c/CHST.DBF", "/a/b \\x1B[2J c/CHST.DBF"},
+      {cp437("Datei /ü/\x1B fehlt\x07"), cp437("Datei /ü/\\x1B fehlt\\x07")},
       {"", ""},
   };
   for (const Case& c : cases)

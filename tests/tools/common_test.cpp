@@ -108,25 +108,6 @@ TEST(CsvWriter, FieldsReadBackAsWritten) {
   EXPECT_TRUE(r.problems.empty());
 }
 
-TEST(Text, MessagesShowControlsAndBadBytesEscaped) {
-  struct Case {
-    std::string in, shown;
-  };
-  const Case utf8[] = {{"64-17-5", "64-17-5"},
-                       {"\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
-                       {"a\tb\x7F", "a\\x09b\\x7F"},
-                       {"\xC2\x9B"
-                        "31m",
-                        "\\u009B31m"},
-                       {"\xFF\xC3", "\\xFF\\xC3"},
-                       {"M\xC3\xBCller \\", "M\xC3\xBCller \\\\"}};
-  for (const Case& c : utf8) EXPECT_EQ(dbtools::ShowUtf8(c.in), c.shown) << c.shown;
-  const Case cp437[] = {{"C2 H6 O", "C2 H6 O"},
-                        {"M\x81ller\x1B[2J", "M\xC3\xBCller\\x1B[2J"},
-                        {std::string("\0\x01", 2), "\\x00\\x01"}};
-  for (const Case& c : cp437) EXPECT_EQ(dbtools::ShowCp437(c.in), c.shown) << c.shown;
-}
-
 TEST(Text, GlyphsOfControlBytesConvertBackToTheSameBytes) {
   std::string all;
   for (int code = 1; code < 256; ++code) all += static_cast<char>(code);

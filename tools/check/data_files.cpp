@@ -124,10 +124,10 @@ void Report(Checker& c, const std::string& file, uint64_t record, const std::str
   ++c.problems;
   if (c.progress) dbtools::EndProgress(*c.progress);
   if (record > 0)
-    std::printf("%s:%llu: %s\n", file.c_str(), static_cast<unsigned long long>(record),
-                message.c_str());
+    std::printf("%s:%llu: %s\n", dbtools::ShowUtf8(file).c_str(),
+                static_cast<unsigned long long>(record), dbtools::ShowUtf8(message).c_str());
   else
-    std::printf("%s: %s\n", file.c_str(), message.c_str());
+    std::printf("%s: %s\n", dbtools::ShowUtf8(file).c_str(), dbtools::ShowUtf8(message).c_str());
 }
 
 void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text.h"
+
 #ifndef VORELIS_VERSION
 #define VORELIS_VERSION "unknown"
 #endif
@@ -9,8 +11,8 @@
 namespace dbtools {
 
 int UsageError(const char* program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(),
-               program);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program,
+               ShowUtf8(message).c_str(), program);
   return kExitUsage;
 }
 

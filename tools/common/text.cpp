@@ -12,12 +12,6 @@ bool IsControl(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
 }
 
-void AppendEscape(std::string& out, const char* format, unsigned value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, format, value);
-  out += buf;
-}
-
 }  // namespace
 
 std::string Trim(std::string_view s) {
@@ -72,44 +66,6 @@ std::string GlyphsFromCp437(std::string_view cp437text) {
   for (char c : cp437text) {
     auto code = static_cast<uint8_t>(c);
     if (code >= 0x20 && code < 0x7F)
-      out += c;
-    else
-      platform::AppendUtf8(out, platform::CellGlyph(code));
-  }
-  return out;
-}
-
-std::string ShowUtf8(std::string_view utf8) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    std::size_t start = i;
-    char32_t cp = platform::DecodeUtf8(utf8, i);
-    if (cp == platform::kInvalidUtf8) {
-      for (std::size_t k = start; k < i; ++k)
-        AppendEscape(out, "\\x%02X", static_cast<uint8_t>(utf8[k]));
-    } else if (cp < 0x20 || cp == 0x7F) {
-      AppendEscape(out, "\\x%02X", static_cast<unsigned>(cp));
-    } else if (IsControl(cp)) {
-      AppendEscape(out, "\\u%04X", static_cast<unsigned>(cp));
-    } else if (cp == '\\') {
-      out += "\\\\";
-    } else {
-      out.append(utf8.substr(start, i - start));
-    }
-  }
-  return out;
-}
-
-std::string ShowCp437(std::string_view cp437text) {
-  std::string out;
-  for (char c : cp437text) {
-    auto code = static_cast<uint8_t>(c);
-    if (code < 0x20 || code == 0x7F)
-      AppendEscape(out, "\\x%02X", code);
-    else if (c == '\\')
-      out += "\\\\";
-    else if (code < 0x80)
       out += c;
     else
       platform::AppendUtf8(out, platform::CellGlyph(code));

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/escape.h"
+
 namespace dbtools {
 
 // s without leading and trailing blanks.
@@ -22,12 +24,9 @@ bool ToCp437(std::string_view utf8, std::string& out, std::string& why);
 // bytes back.
 std::string GlyphsFromCp437(std::string_view cp437text);
 
-// A UTF-8 text for a message on a terminal: control characters (C0, DEL,
-// C1) and bytes that are not valid UTF-8 are written as \xNN or \u00NN, a
-// backslash as \\, everything else as it is.
-std::string ShowUtf8(std::string_view utf8);
-// A CP437 text for a message: as UTF-8, control bytes as \xNN.
-std::string ShowCp437(std::string_view cp437text);
+// The texts of messages are shown through the program's one escape.
+using platform::ShowCp437;
+using platform::ShowUtf8;
 
 // The first control byte (00h-1Fh, 7Fh) of a CP437 text, or -1.
 int FirstControlByte(std::string_view cp437text);

@@ -46,7 +46,7 @@ void Usage() {
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgram, dbtools::ShowUtf8(message).c_str());
   return kExitFailure;
 }
 

@@ -26,6 +26,7 @@
 #include "import.h"
 #include "platform/cp437.h"
 #include "platform/standard_descriptors.h"
+#include "text.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
                                  {"text", no_argument, nullptr, 't'},
                                  {"help", no_argument, nullptr, 'h'},
                                  {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the message below names the program and shows the option escaped
   int c;
   while ((c = getopt_long(argc, argv, "d:s:n:r:i:t", kLong, nullptr)) != -1) {
     switch (c) {
@@ -267,7 +269,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (std::strcmp(optarg, "scattered") == 0) {
           o.scattered = true;
         } else {
-          std::fprintf(stderr, "%s: unknown order '%s'\n", kProgram, optarg);
+          std::fprintf(stderr, "%s: unknown order '%s'\n", kProgram,
+                       dbtools::ShowUtf8(optarg).c_str());
           return false;
         }
         break;
@@ -278,6 +281,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         Usage();
         std::exit(0);
       default:
+        std::fprintf(stderr, "%s: invalid option '%s'; try '%s --help'\n", kProgram,
+                     dbtools::ShowUtf8(argv[optind - 1]).c_str(), kProgram);
         return false;
     }
   }
@@ -300,7 +305,7 @@ bool WriteChunk(const std::vector<importer::CsvRow>& substances,
   if (!problems.empty()) {
     for (const auto& p : problems)
       std::fprintf(stderr, "%s: generated %s:%d: %s\n", kProgram, p.file.c_str(), p.line,
-                   p.message.c_str());
+                   dbtools::ShowUtf8(p.message).c_str());
     return false;
   }
   std::string s = importer::ChstFile(db, date), n = importer::ChtrFile(db, date);
@@ -349,7 +354,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) return 2;
   std::vector<Base> bases;
   if (!LoadBases(o.data, bases)) {
-    std::fprintf(stderr, "%s: cannot read substances from %s\n", kProgram, o.data.c_str());
+    std::fprintf(stderr, "%s: cannot read substances from %s\n", kProgram,
+                 dbtools::ShowUtf8(o.data).c_str());
     return 1;
   }
   Random random{o.seed};
@@ -460,17 +466,18 @@ int main(int argc, char** argv) {
                         app::FileFieldOffset(app::kChtrLayout, app::kChtrName),
                         importer::kNameWidth, true);
     if (!ok) {
-      std::fprintf(stderr, "%s: cannot write the text files in %s\n", kProgram, o.dir.c_str());
+      std::fprintf(stderr, "%s: cannot write the text files in %s\n", kProgram,
+                   dbtools::ShowUtf8(o.dir).c_str());
       return 1;
     }
   }
   std::string error;
   if (!importer::ReplaceDatabase(o.dir, WithHeader(chst_header, chst, chst_length),
                                  WithHeader(chtr_header, chtr, chtr_length), error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, dbtools::ShowUtf8(error).c_str());
     return 1;
   }
   std::printf("%s: %d substances, %lld names in %s\n", kProgram, N, static_cast<long long>(M),
-              o.dir.c_str());
+              dbtools::ShowUtf8(o.dir).c_str());
   return 0;
 }

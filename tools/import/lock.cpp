@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "import.h"
+#include "text.h"
 
 namespace importer {
 
@@ -20,7 +21,7 @@ bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::st
     std::fprintf(stderr,
                  "vorelis-import: waiting for VORELIS to open the database in %s or build its "
                  "index\n",
-                 dir.c_str());
+                 dbtools::ShowUtf8(dir).c_str());
     outcome = platform::LockDatabaseDirectory(dir, LockKind::Exclusive, LockWait::Wait, lock);
   }
   switch (outcome.result) {
@@ -29,7 +30,7 @@ bool LockDirectory(const std::string& dir, platform::DatabaseLock& lock, std::st
     case platform::LockResult::NoLockFile:
     case platform::LockResult::NotAFile:
       std::fprintf(stderr, "vorelis-import: %s cannot be locked; replacing without the lock\n",
-                   dir.c_str());
+                   dbtools::ShowUtf8(dir).c_str());
       return true;
     case platform::LockResult::Busy:
     case platform::LockResult::Failed:

@@ -9,6 +9,7 @@
 #include "platform/standard_descriptors.h"
 #include "platform/system.h"
 #include "progress.h"
+#include "text.h"
 
 namespace {
 
@@ -49,9 +50,11 @@ void Usage() {
 void Show(const importer::Problem& p, dbtools::Progress& progress) {
   dbtools::EndProgress(progress);
   if (p.line > 0)
-    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, p.file.c_str(), p.line, p.message.c_str());
+    std::fprintf(stderr, "%s: %s:%d: %s\n", kProgram, dbtools::ShowUtf8(p.file).c_str(), p.line,
+                 dbtools::ShowUtf8(p.message).c_str());
   else
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, p.file.c_str(), p.message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, dbtools::ShowUtf8(p.file).c_str(),
+                 dbtools::ShowUtf8(p.message).c_str());
 }
 
 // Reads one table row by row into the builder; false when the file cannot
@@ -61,7 +64,7 @@ bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress&
   std::string error;
   if (!dbtools::OpenCsv(reader, path, error)) {
     dbtools::EndProgress(progress);
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, dbtools::ShowUtf8(error).c_str());
     return false;
   }
   dbtools::CsvRow row;
@@ -85,8 +88,8 @@ bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress&
   dbtools::CloseCsv(reader);
   if (!reader.read_error.empty()) {
     dbtools::EndProgress(progress);
-    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, path.c_str(),
-                 reader.read_error.c_str());
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, dbtools::ShowUtf8(path).c_str(),
+                 dbtools::ShowUtf8(reader.read_error).c_str());
     return false;
   }
   importer::EndTable(b);
@@ -131,8 +134,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir)) {
     dbtools::EndProgress(progress);
-    std::fprintf(stderr, "%s: %s is not a directory%s%s\n", kProgram, dir.c_str(), ec ? ": " : "",
-                 ec ? ec.message().c_str() : "");
+    std::fprintf(stderr, "%s: %s is not a directory%s%s\n", kProgram,
+                 dbtools::ShowUtf8(dir).c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
     return kExitBadInput;
   }
   platform::Date today = platform::Today();
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
       error);
   dbtools::EndProgress(progress);
   if (!ok) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, dbtools::ShowUtf8(error).c_str());
     return kExitBadInput;
   }
   if (b.reordered > 0)
