@@ -20,6 +20,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/escape.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/system.h"
@@ -439,7 +440,7 @@ bool CanAddressCursor() {
 // The refusal of a terminal type: format holds one %s, the type's name.
 [[noreturn]] void RefuseTerminal(const char* format) {
   const char* name = std::getenv("TERM");
-  std::fprintf(stderr, format, name ? name : "");
+  std::fprintf(stderr, format, ShowUtf8(name ? name : "").c_str());
   std::exit(1);
 }
 

@@ -92,4 +92,14 @@ e2e_expect "screen: the file escaped" "yes" \
   "$(e2e_screen | tr -d '\n' | grep -qF -- "empty$SHOWN/CHST.DBF" && echo yes || echo "no: $(e2e_screen)")"
 e2e_expect "screen: the window's title" "not x" \
   "$(t display-message -p -t e2e '#{pane_title}' | sed 's/^x$/x/;t;s/.*/not x/')"
+
+# A terminal type of that name is refused by name, escaped.
+printf '%s' "$E" >"$E2E_DIR/termname"
+e2e_start tmux-256color "TERM=\"\$(cat '$E2E_DIR/termname')\" '$V' -d '$DB'"
+e2e_wait_for "modes"
+e2e_expect "TERM: exit status" "exit status 1" "$(e2e_exit_status)"
+e2e_expect "TERM: refused, escaped" "1" \
+  "$(e2e_rows_with "unbekannter Terminaltyp \"$SHOWN\"" | wc -l | tr -d ' ')"
+e2e_expect "TERM: the window's title" "not x" \
+  "$(t display-message -p -t e2e '#{pane_title}' | sed 's/^x$/x/;t;s/.*/not x/')"
 e2e_finish
