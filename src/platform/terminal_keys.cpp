@@ -3,7 +3,10 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS
 #include <curses.h>
+#include <langinfo.h>
 
+#include <cstring>
+#include <cwchar>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +31,8 @@ struct TerminalKeyState {
   // own sequences) and the PC key bytes they stand for.
   std::unordered_map<int, std::string> runTimeCodes;
   int nextOwnCode = kOwnCodeBase;
+  // The terminal speaks UTF-8; otherwise the character set of the locale.
+  bool utf8 = true;
 };
 TerminalKeyState keyState;
 
@@ -296,6 +301,32 @@ void DeliverUtf8(std::string& pending, bool all) {
   }
 }
 
+// The same for a terminal that speaks the locale's own character set
+// (ISO-8859-15, ...): the locale reads its bytes; a byte that starts no
+// character of the set is dropped.
+void DeliverLocaleCharacters(std::string& pending, bool all) {
+  while (!pending.empty()) {
+    wchar_t wc = 0;
+    std::mbstate_t shift = {};
+    std::size_t length = std::mbrtowc(&wc, pending.data(), pending.size(), &shift);
+    if (length == static_cast<std::size_t>(-2) && !all) return;
+    if (length == 0 || length > pending.size()) {
+      pending.erase(0, 1);
+      continue;
+    }
+    PushBytes(PcKeyBytes(false, static_cast<uint32_t>(wc)));
+    pending.erase(0, length);
+  }
+}
+
+void Deliver(std::string& pending, bool all) {
+  if (keyState.utf8) {
+    DeliverUtf8(pending, all);
+  } else {
+    DeliverLocaleCharacters(pending, all);
+  }
+}
+
 }  // namespace
 
 std::string PcKeyBytes(bool isKeyCode, uint32_t value) {
@@ -317,6 +348,8 @@ std::string PcKeyBytes(bool isKeyCode, uint32_t value) {
 
 void SetUpTerminalKeys() {
   keyState = {};
+  const char* codeset = nl_langinfo(CODESET);
+  keyState.utf8 = codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0;
   // Raw: ^C, ^S, ^Q and ^Z are keys; no CR-to-LF translation, so Enter is 13.
   raw();
   noecho();
@@ -347,17 +380,17 @@ TerminalInput ReadTerminalKeys(int timeoutMs) {
       // The rest of a character may still be on its way, as the rest of an
       // Esc sequence may.
       r = NextInput(kEscDelayMs);
-      if (r == ERR) DeliverUtf8(pending, true);
+      if (r == ERR) Deliver(pending, true);
       continue;
     }
     ++found.inputs;
     if (r < KEY_MIN && r != 27) {
       pending += static_cast<char>(r);
-      DeliverUtf8(pending, false);
+      Deliver(pending, false);
       r = NextInput();
       continue;
     }
-    DeliverUtf8(pending, true);
+    Deliver(pending, true);
     if (r == KEY_RESIZE) {
       found.resized = true;
     } else if (r == 27) {

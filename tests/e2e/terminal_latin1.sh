@@ -9,17 +9,19 @@
 . "$(dirname "$0")/lib/substances.sh"
 PROBE="$VORELIS_BIN/terminal-probe"
 
-# The locale, made for the test where any user may make it: in a directory
-# that LOCPATH names.
+# The locales, made for the test where any user may make them: in a
+# directory that LOCPATH names.
 LOCALES="$E2E_DIR/locales"
 mkdir -p "$LOCALES"
-localedef -i de_DE -f ISO-8859-1 "$LOCALES/de_DE.ISO-8859-1" >/dev/null 2>&1 || true
+for charset in ISO-8859-1 ISO-8859-15; do
+  localedef -i de_DE -f "$charset" "$LOCALES/de_DE.$charset" >/dev/null 2>&1 || true
+  charmap=$(env LOCPATH="$LOCALES" LC_ALL="de_DE.$charset" locale charmap 2>/dev/null || true)
+  if [ "$charmap" != "$charset" ]; then
+    echo "the locale de_DE.$charset could not be made (package locales)" >&2
+    exit 1
+  fi
+done
 LATIN1="env LOCPATH='$LOCALES' LC_ALL=de_DE.ISO-8859-1"
-charmap=$(env LOCPATH="$LOCALES" LC_ALL=de_DE.ISO-8859-1 locale charmap 2>/dev/null || true)
-if [ "$charmap" != ISO-8859-1 ]; then
-  echo "the locale de_DE.ISO-8859-1 could not be made (package locales)" >&2
-  exit 1
-fi
 
 LOG="$E2E_DIR/typescript"
 # Runs the command in the Latin-1 locale on a terminal of type $1, with what
@@ -108,6 +110,24 @@ t send-keys -t e2e F7
 e2e_wait_for "modes"
 e2e_check "program: exit status" "exit status 0" 'e2e_exit_status'
 e2e_check "program: terminal modes" "modes restored" 'e2e_modes'
+
+# Keys come in the locale's set too: BDh is the one-half of ISO-8859-1 (ABh
+# in code page 437) and the oe of ISO-8859-15, which the code page lacks, so
+# that only the "a" after it arrives; E4h is the a-umlaut of both; the UTF-8
+# of an a-umlaut is two characters of ISO-8859-1 that the code page lacks.
+for entry in "ISO-8859-1:bd 61:2:61" "ISO-8859-15:bd 61:1:61" "ISO-8859-15:e4:1:84" \
+  "ISO-8859-1:c3 a4 62:1:62"; do
+  IFS=: read -r charset hex count last <<<"$entry"
+  e2e_start tmux-256color "env LOCPATH='$LOCALES' LC_ALL=de_DE.$charset '$PROBE' keys"
+  e2e_wait_for "probe keys ready"
+  # shellcheck disable=SC2086
+  t send-keys -t e2e -H $hex
+  e2e_wait_for "key $count:"
+  e2e_check "$charset, bytes $hex: the keys" "key $count: $last" 'e2e_row 3'
+  t send-keys -t e2e x
+  e2e_wait_for "modes"
+  e2e_check "$charset, bytes $hex: exit status" "exit status 0" 'e2e_exit_status'
+done
 
 # A halt's lines, written once the terminal is handed back, are Latin-1 too.
 latin1_start xterm-256color "'$PROBE' halt 215 Test"
