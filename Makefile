@@ -13,7 +13,7 @@ PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run-deps programs run demo test install bench bench-large bench-concurrent bench-build fuzz clean
+.PHONY: all build deps run-deps programs run demo test install bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
 
 all: build
 
@@ -66,6 +66,12 @@ bench-large: bench-build
 ROUNDS ?= 20
 bench-concurrent: bench-build
 	@bench/concurrent_starts.sh build-bench $(ROUNDS)
+
+# make bench-overlap: an import loop beside four query loops and screen starts
+# for OVERLAP_SECONDS (default 60); no halt, no answer from a mixed pair.
+OVERLAP_SECONDS ?= 60
+bench-overlap: bench-build
+	@bench/import_overlap.sh build-bench $(OVERLAP_SECONDS)
 
 bench-build:
 	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/held_files.h"
+#include "platform/pause_point.h"
 
 namespace platform {
 
@@ -89,6 +90,8 @@ bool Back(const std::string& dir, const Entry& e, ReplaceFailure& failure) {
 // Every entry forward; should one fail, every entry back.
 bool Carry(const std::string& dir, const Journal& j, ReplaceFailure& failure) {
   for (const Entry& e : j.entries) {
+    // A test hook; nothing in use.
+    if (&e != &j.entries.front()) PauseIfAsked("VORELIS_REPLACE_PAUSE_FILE");
     if (Forward(dir, e, failure)) continue;
     ReplaceFailure undo;
     for (auto it = j.entries.rbegin(); it != j.entries.rend(); ++it)

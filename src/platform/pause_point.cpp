@@ -28,30 +28,43 @@ int32_t BuildPauseRecord() {
   return end != at && *end == '\0' && record > 0 && record <= INT32_MAX ? int32_t(record) : 0;
 }
 
-void PauseBuild(std::string_view what) {
-  const char* path = PauseFile();
-  if (!path) return;
+namespace {
+// Creates the pause file and waits while it exists; false when it could not
+// be made.
+bool PauseAt(const char* path, std::string_view what, void (*meanwhile)()) {
   // Written under a name of its own and then renamed: whoever sees the file
   // finds it whole.
   const std::string part = std::string(path) + ".new";
   int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   std::string line = std::to_string(::getpid()) + " " + std::string(what) + "\n";
   bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
   ::close(fd);
   if (!written || ::rename(part.c_str(), path) != 0) {
     ::unlink(part.c_str());
-    return;
+    return false;
   }
   struct stat st;
   while (::stat(path, &st) == 0) {
-    // Shows the screen and acts on a signal that has come.
-    PresentScreenNow();
+    if (meanwhile) meanwhile();
     ::poll(nullptr, 0, 10);
   }
+  return true;
+}
+}  // namespace
+
+void PauseBuild(std::string_view what) {
+  const char* path = PauseFile();
+  // Shows the screen and acts on a signal that has come.
+  if (!path || !PauseAt(path, what, PresentScreenNow)) return;
   // The pause comes once: later builds of this process, and the programs it
   // starts, run on.
   ::unsetenv("VORELIS_BUILD_PAUSE_AT");
+}
+
+void PauseIfAsked(const char* variable) {
+  const char* path = std::getenv(variable);
+  if (path && *path) PauseAt(path, variable, nullptr);
 }
 
 }  // namespace platform

@@ -6,6 +6,13 @@
 // the index file name) and waits as long as PATH exists. A signal that comes
 // meanwhile is acted on as at any screen update. Without the variables
 // nothing of this runs: each build asks once at its start.
+//
+// Two more points, each named by a variable that holds the pause file's
+// path: VORELIS_REPLACE_PAUSE_FILE stops a replacement of the data files
+// after the first file is in place, the directory's lock held;
+// VORELIS_OPEN_PAUSE_FILE stops the start after it has opened the master
+// data with its index, before the names. Each creates the file (with the
+// process id) and waits as long as it exists.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +25,8 @@ int32_t BuildPauseRecord();
 // Creates the pause file and waits until a test removes it; `what` (the
 // index file name) is written after the process id.
 void PauseBuild(std::string_view what);
+
+// The pause named by the variable; nothing unless it is set.
+void PauseIfAsked(const char* variable);
 
 }  // namespace platform

@@ -39,59 +39,12 @@ as_reader() {
   return $status
 }
 
-# The earlier database is the demo; the new one has other remarks and every
-# other name, so that an answer from a mixed pair matches neither.
-NEW="$E2E_DIR/new"
-mkdir "$NEW"
-python3 - "$VORELIS_SOURCE_DIR/demo" "$NEW" <<'PY'
-import csv, sys
-src, dst = sys.argv[1], sys.argv[2]
-with open(f"{src}/substances.csv", newline="", encoding="utf-8") as f:
-    rows = list(csv.reader(f))
-with open(f"{dst}/substances.csv", "w", newline="", encoding="utf-8") as f:
-    w = csv.writer(f)
-    w.writerow(rows[0])
-    for r in rows[1:]:
-        w.writerow(r[:-1] + ["Neue Ausgabe"])
-with open(f"{src}/names.csv", newline="", encoding="utf-8") as f:
-    rows = list(csv.reader(f))
-with open(f"{dst}/names.csv", "w", newline="", encoding="utf-8") as f:
-    w = csv.writer(f)
-    w.writerow(rows[0])
-    w.writerows(rows[1::2])
-PY
-import_into() { "$IMPORT" -q --dir "$1" "$2/substances.csv" "$2/names.csv"; }
-import_into "$E2E_DIR/ref-old" "$VORELIS_SOURCE_DIR/demo"
-import_into "$E2E_DIR/ref-new" "$NEW"
-ask() { "$VORELIS" -d "$1" cas 64-17-5; }
-ask "$E2E_DIR/ref-old" >"$E2E_DIR/answer-old"
-ask "$E2E_DIR/ref-new" >"$E2E_DIR/answer-new"
-e2e_expect "the two databases answer differently" 1 \
-  "$(cmp -s "$E2E_DIR/answer-old" "$E2E_DIR/answer-new" && echo 0 || echo 1)"
-# The starting point of every round: the earlier database with its indexes.
-BASE="$E2E_DIR/base"
-cp -a "$E2E_DIR/ref-old" "$BASE"
-rm -f "$BASE/VORELIS.LCK"
+. "$(dirname "$0")/lib/two_databases.sh"
 DB="$E2E_DIR/db"
 reset_db() {
   rm -rf "$DB"
   cp -a "$BASE" "$DB"
 }
-
-# Which database the data files are: old, new, or what else they are. The
-# header's date (bytes 1 to 3) is left out, should the day change meanwhile.
-same() { [ -f "$1" ] && cmp -s -i 4 "$1" "$2"; }
-pair() {
-  local chst=other chtr=other
-  same "$DB/CHST.DBF" "$E2E_DIR/ref-old/CHST.DBF" && chst=old
-  same "$DB/CHST.DBF" "$E2E_DIR/ref-new/CHST.DBF" && chst=new
-  same "$DB/CHTR.DBF" "$E2E_DIR/ref-old/CHTR.DBF" && chtr=old
-  same "$DB/CHTR.DBF" "$E2E_DIR/ref-new/CHTR.DBF" && chtr=new
-  if [ "$chst" = "$chtr" ]; then echo "$chst"; else echo "mixed ($chst/$chtr)"; fi
-}
-pending() { [ -e "$DB/VORELIS.JNL" ] && echo pending || echo settled; }
-# Anything but the database, its indexes, its lock files and the journal.
-strays() { ls -A "$DB" | grep -vxE 'CHST\.(DBF|IND)|CHTR\.(DBF|IND)|VORELIS\.(LCK|JNL)' | paste -sd ' ' || true; }
 
 # A query that could not answer ends with status 2.
 refused() { [ "$1" = 2 ] && echo refused || echo "status $1"; }
@@ -125,17 +78,13 @@ check_round() {  # what, import status
       "$(refused "$rstatus") $(grep -q 'fehlt, und das Verzeichnis' "$E2E_DIR/reader.err" && echo yes || echo no)"
   else
     e2e_expect "$what: the reader's status" 0 "$rstatus"
-    e2e_expect "$what: the reader's answer" "$state" \
-      "$(cmp -s "$E2E_DIR/reader.out" "$E2E_DIR/answer-$state" && echo "$state" || echo mixed)"
+    e2e_expect "$what: the reader's answer" "$state" "$(answer_of "$E2E_DIR/reader.out")"
   fi
   local qstatus=0
   "$VORELIS" -d "$DB" cas 64-17-5 >"$E2E_DIR/query.out" 2>"$E2E_DIR/query.err" || qstatus=$?
   e2e_expect "$what: the query's status" "0" "$(echo $qstatus $(cat "$E2E_DIR/query.err"))"
   state=$(pair)
-  answer=mixed
-  for db in old new; do
-    cmp -s "$E2E_DIR/query.out" "$E2E_DIR/answer-$db" && answer=$db
-  done
+  answer=$(answer_of "$E2E_DIR/query.out")
   e2e_expect "$what: the query settles it and answers from it" "$state settled" "$answer $(pending)"
   e2e_expect "$what: left behind" "" "$(strays)"
   local cstatus=0
@@ -193,7 +142,7 @@ e2e_expect "directory at CHTR.DBF: status and message" \
   "1 vorelis-import: $DB/CHTR.DBF is not a regular file; nothing replaced" \
   "$status $(cat "$E2E_DIR/import.err")"
 e2e_expect "directory at CHTR.DBF: CHST.DBF stays" yes \
-  "$(same "$DB/CHST.DBF" "$E2E_DIR/ref-old/CHST.DBF" && echo yes || echo no)"
+  "$(same_data "$DB/CHST.DBF" "$E2E_DIR/ref-old/CHST.DBF" && echo yes || echo no)"
 e2e_expect "directory at CHTR.DBF: nothing else changes" "CHST.DBF CHST.IND CHTR.DBF CHTR.IND" \
   "$(ls -A "$DB" | paste -sd ' ')"
 

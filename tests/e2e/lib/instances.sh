@@ -78,9 +78,10 @@ wait_for_file() {
 files() { LC_ALL=C ls -A "$1" | paste -sd ' '; }
 same() { cmp -s "$1" "$2" && echo yes || echo no; }
 
-# Whether process PID waits for an advisory lock (flock) that another holds
-# (further waiters for one lock are indented below the first).
-waits_for_lock() { grep -qE "^[0-9]+: +-> FLOCK +ADVISORY +WRITE +$1 " /proc/locks; }
+# Whether process PID waits for an advisory lock (flock, shared or exclusive)
+# that another holds (further waiters for one lock are indented below the
+# first).
+waits_for_lock() { grep -qE "^[0-9]+: +-> FLOCK +ADVISORY +(READ|WRITE) +$1 " /proc/locks; }
 
 # Writes CHST.DBF and CHTR.DBF into DIR: COUNT substances (CAS numbers with
 # their check digit, from number FIRST on) with NAMES names each. The CSV
