@@ -181,7 +181,11 @@ void InstallSignalHandlers() {
   }
   sa.sa_handler = OnGraceExpired;
   sigaction(SIGALRM, &sa, nullptr);
+  // Restarted calls: the program goes on after a stop, and a write to the
+  // spooler or a wait for it must not fail for it (a wait for a key in poll
+  // still returns, which is never restarted).
   sa.sa_handler = OnContinue;
+  sa.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = OnFatalSignal;
   sa.sa_flags = SA_RESETHAND;
