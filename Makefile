@@ -51,11 +51,12 @@ test: build
 	  exit 1; fi
 
 # make bench: the real program in a terminal and the layers' benchmarks, on
-# 1,000,000 names, and vorelis-check on as many; make bench-large: the real program on 10,000,000 names and
+# 1,000,000 names, vorelis-check and the queries from scripts on as many; make bench-large: the real program on 10,000,000 names and
 # the import's memory on as many.
 bench: bench-build
 	@bench/run build-bench
 	@bench/check_speed.sh build-bench
+	@bench/query_figures.py build-bench
 
 bench-large: bench-build
 	@bench/run --large build-bench

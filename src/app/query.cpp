@@ -502,14 +502,15 @@ bool ReadQueries(const CommandLine& line, std::vector<Query>& queries) {
 
 QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
   QuerySubstance s;
-  s.names = NamesOf(cas, 0);
-  for (const std::string& n : s.names) s.matched.push_back(matcher && NameMatches(*matcher, n));
   dbf::Select(1);
   idx::FIND(cas);
+  s.masterData = idx::state.Found;
   // A name whose substance has no master data shows blank master data, as
   // on the result screens.
-  s.record = idx::state.Found ? data.chst : BlankChstRecord();
-  if (!idx::state.Found) SetSlotText(s.record.bytes, ChstRecord::kCasNr, cas);
+  s.record = s.masterData ? data.chst : BlankChstRecord();
+  if (!s.masterData) SetSlotText(s.record.bytes, ChstRecord::kCasNr, cas);
+  s.names = NamesOf(cas, 0);
+  for (const std::string& n : s.names) s.matched.push_back(matcher && NameMatches(*matcher, n));
   return s;
 }
 
@@ -532,17 +533,18 @@ int Answer(const CommandLine& line, const std::vector<Query>& queries, bool soun
     out.headed = false;
     FragmentMatcher matcher;
     // Each substance is written as the pass finds it, none held.
-    auto write = [&](std::string_view cas) {
-      Write(out, q.input,
-            Load(std::string(cas), line.command == Command::kName ? &matcher : nullptr));
+    auto put = [&](const QuerySubstance& substance) {
+      Write(out, q.input, substance);
       found = true;
       return !out.failed;
     };
+    auto write = [&](std::string_view cas) {
+      return put(Load(std::string(cas), line.command == Command::kName ? &matcher : nullptr));
+    };
     switch (line.command) {
       case Command::kCas:
-        dbf::Select(1);
-        idx::FIND(q.cas);
-        if (idx::state.Found) write(q.cas);
+        // Found when the master data are.
+        if (QuerySubstance s = Load(q.cas, nullptr); s.masterData) put(s);
         break;
       case Command::kName:
         PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced,

@@ -16,6 +16,7 @@ struct QuerySubstance {
   ChstRecord record;
   std::vector<std::string> names;  // CP437, as stored (60 characters each)
   std::vector<bool> matched;       // for a name query: which of the names matched
+  bool masterData = false;         // record is the stored one, not blank
 };
 
 // Runs the queries of the command line in the current directory (the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <system_error>
@@ -101,8 +103,14 @@ struct Lowest {
   bool overflowed = false;
   bool any = false;
   Key lastMet{};
+  // Where set, each record found is marked there, so that later rounds
+  // look at those records only.
+  std::atomic<uint64_t>* marks = nullptr;
 
   void Add(const uint8_t* stored, int32_t record) {
+    if (marks) {
+      marks[record >> 6].fetch_or(uint64_t(1) << (record & 63), std::memory_order_relaxed);
+    }
     Key k;
     std::memcpy(k.cas.data(), stored, kCasLength);
     k.record = record;
@@ -208,10 +216,12 @@ void ScanNames(const dbf::HeldRecords& records, std::size_t casAt, std::size_t n
 // Runs a scan of the current work area's records in rounds: range(records,
 // lowest, first, end) for each worker's ranges, then the keys up to the
 // lowest highest key of a worker that overflowed are handed on in order,
-// and the next round takes those above it. The walk instead when the
+// and the next round takes those above it. A pass without a limit marks the
+// records it finds in the first round (one bit a record), and the later
+// rounds read only those, their number at casAt. The walk instead when the
 // records cannot be held.
 template <typename Range, typename Walk>
-PassOutcome Scan(Emitter& out, Range range, Walk walk) {
+PassOutcome Scan(Emitter& out, std::size_t casAt, Range range, Walk walk) {
   dbf::HeldRecords records = dbf::HoldRecords();
   if (!records.first) return walk();
   struct Release {
@@ -220,11 +230,13 @@ PassOutcome Scan(Emitter& out, Range range, Walk walk) {
   } release{records};
   int workers = ScanWorkers(records.count);
   std::vector<Lowest> lowest(static_cast<std::size_t>(workers));
-  // A pass that finds more than its workers keep hands those on and reads the
-  // file again for the next ones: its memory stays the same however many match.
+  // A pass that finds more than its workers keep hands those on and looks
+  // again for the next ones: its memory stays the same however many match.
   const std::size_t most = std::max<std::size_t>(passSettings.keysPerRound, 1);
   std::size_t capacity = out.limit > 0 ? std::min(std::size_t(out.limit), most) : most;
   std::vector<Key> all;
+  std::unique_ptr<std::atomic<uint64_t>[]> marks;
+  const std::size_t words = (std::size_t(records.count) + 63) / 64;
   // The room of every round is taken at once, before any worker starts: no
   // worker then asks for memory, and a later round cannot run out of it.
   try {
@@ -234,6 +246,15 @@ PassOutcome Scan(Emitter& out, Range range, Walk walk) {
   } catch (const std::bad_alloc&) {
     return walk();
   }
+  if (out.limit == 0) {
+    try {
+      marks.reset(new std::atomic<uint64_t>[words]());
+      lowest[0].heap.reserve(std::min(capacity * lowest.size(), std::size_t(records.count)));
+    } catch (const std::bad_alloc&) {
+      // Without them every round reads all records.
+      marks.reset();
+    }
+  }
   Key after{};
   for (bool firstRound = true;; firstRound = false) {
     for (Lowest& l : lowest) {
@@ -242,20 +263,33 @@ PassOutcome Scan(Emitter& out, Range range, Walk walk) {
       l.distinct = out.distinct;
       l.heap.clear();
       l.overflowed = l.any = false;
+      l.marks = firstRound ? marks.get() : nullptr;
     }
-    // The screen's progress follows the first round, which mostly is the only one.
-    try {
-      ScanInRanges(
-          records.count, workers,
-          [&](int w, int32_t first, int32_t end) {
-            range(records, lowest[std::size_t(w)], first, end);
-          },
-          firstRound ? out.progress : PassProgress{});
-    } catch (const std::system_error&) {
-      // Without threads for the workers, the walk needs none, as long as
-      // nothing has been handed on.
-      if (!firstRound) throw;
-      return walk();
+    if (!firstRound && marks) {
+      // One worker's heap takes the marked records of the whole file.
+      lowest[0].capacity = capacity * lowest.size();
+      for (std::size_t w = 0; w < words; ++w) {
+        for (uint64_t bits = marks[w].load(std::memory_order_relaxed); bits != 0;
+             bits &= bits - 1) {
+          auto n = static_cast<int32_t>(w * 64 + std::size_t(__builtin_ctzll(bits)));
+          lowest[0].Add(records.first + std::size_t(n) * records.length + casAt, n);
+        }
+      }
+    } else {
+      // The screen's progress follows the first round, which mostly is the only one.
+      try {
+        ScanInRanges(
+            records.count, workers,
+            [&](int w, int32_t first, int32_t end) {
+              range(records, lowest[std::size_t(w)], first, end);
+            },
+            firstRound ? out.progress : PassProgress{});
+      } catch (const std::system_error&) {
+        // Without threads for the workers, the walk needs none, as long as
+        // nothing has been handed on.
+        if (!firstRound) throw;
+        return walk();
+      }
     }
     all.clear();
     const Key* bound = nullptr;
@@ -357,7 +391,7 @@ PassOutcome FragmentStream(const FragmentMatcher& matcher, int limit, const Foun
   const std::size_t casAt = area.Fields[kChtrCasNr].Offset;
   const std::size_t nameAt = area.Fields[kChtrName].Offset;
   return Scan(
-      out,
+      out, casAt,
       [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
         ScanNames(records, casAt, nameAt, matcher, first, end, lowest);
       },
@@ -378,7 +412,7 @@ PassOutcome FormulaStream(std::string_view formula, int limit, const FoundSink& 
   const std::size_t casAt = area.Fields[kChstCasNr].Offset;
   const std::size_t formulaAt = area.Fields[kChstSummenformel].Offset;
   return Scan(
-      out,
+      out, casAt,
       [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
         const uint8_t* record = records.first + std::size_t(first) * records.length;
         // One cache line per record is read: ask for those a few records ahead,

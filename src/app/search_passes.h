@@ -58,7 +58,7 @@ PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& 
 // keeps in one round (a pass that finds more reads the file again for the
 // next ones), and how many a walk gathers before it hands them on.
 struct PassSettings {
-  std::size_t keysPerRound = 16384;
+  std::size_t keysPerRound = 2048;
   std::size_t walkBatch = 4096;
 };
 extern PassSettings passSettings;
