@@ -82,11 +82,13 @@ std::string ResolveExisting(const std::string& name) {
 
 int OpenFile(const std::string& name, OpenMode mode, File& file) {
   std::string path = ResolveExisting(name);
-  int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // Without waiting at a FIFO for a writer (no effect on a regular file).
+  constexpr int kCommon = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | kCommon;
   int fd = ::open(path.c_str(), flags);
   if (fd < 0 && mode == OpenMode::ReadWriteOrRead &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | kCommon);
   }
   if (fd < 0) {
     int err = errno;
@@ -96,6 +98,13 @@ int OpenFile(const std::string& name, OpenMode mode, File& file) {
       if (::stat(DirOf(path).c_str(), &st) != 0) return 3;
     }
     return DosCodeFromErrno(err);
+  }
+  // Only a regular file is one of the program's files: a FIFO or a device
+  // might never answer or never end. Refused like a directory.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return 5;
   }
   file.fd = fd;
   file.path = path;
@@ -242,7 +251,9 @@ int RenameFile(const std::string& from, const std::string& to) {
 bool FileExists(const std::string& name) {
   struct stat st;
   std::string path = ResolveExisting(name);
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Any entry but a directory, as a DOS directory search finds one: a FIFO
+  // or a device at the name is found, and then refused when it is opened.
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::string ExpandPath(const std::string& name) {

@@ -20,8 +20,9 @@ enum class OpenMode { Read, ReadWrite, ReadWriteOrRead };
 
 int DosCodeFromErrno(int err);
 
-// Opens an existing file; an absent exact name falls back to a
-// case-insensitive match in its directory.
+// Opens an existing regular file; an absent exact name falls back to a
+// case-insensitive match in its directory. Anything else at the name (a
+// directory, a FIFO, a device) is refused at once with 5.
 int OpenFile(const std::string& name, OpenMode mode, File& file);
 int CreateFile(const std::string& name, File& file);  // create or replace
 // Creates a file that no one else can have prepared: exclusively and without
@@ -41,7 +42,9 @@ int CloseFile(File& file);
 int EraseFile(const std::string& name);
 // Renames a file, replacing any file of the new name (in one step).
 int RenameFile(const std::string& from, const std::string& to);
-bool FileExists(const std::string& name);  // with the same case-insensitive rule
+// Whether an entry other than a directory is at the name (a FIFO, say, which
+// OpenFile then refuses); with the same case-insensitive rule.
+bool FileExists(const std::string& name);
 // The existing file's real path (case-insensitive match), or name unchanged.
 std::string ResolveExisting(const std::string& name);
 

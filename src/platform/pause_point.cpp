@@ -20,12 +20,26 @@ const char* PauseFile() {
 }
 }  // namespace
 
-int32_t BuildPauseRecord() {
-  const char* at = std::getenv("VORELIS_BUILD_PAUSE_AT");
-  if (!at || !PauseFile()) return 0;
+namespace {
+// The positive number in the variable at, when the variable file names a
+// pause file too; otherwise 0.
+long PausePosition(const char* at_variable, const char* file_variable) {
+  const char* at = std::getenv(at_variable);
+  const char* file = std::getenv(file_variable);
+  if (!at || !file || !*file) return 0;
   char* end = nullptr;
-  long record = std::strtol(at, &end, 10);
-  return end != at && *end == '\0' && record > 0 && record <= INT32_MAX ? int32_t(record) : 0;
+  long n = std::strtol(at, &end, 10);
+  return end != at && *end == '\0' && n > 0 ? n : 0;
+}
+}  // namespace
+
+int32_t BuildPauseRecord() {
+  long record = PausePosition("VORELIS_BUILD_PAUSE_AT", "VORELIS_BUILD_PAUSE_FILE");
+  return record <= INT32_MAX ? int32_t(record) : 0;
+}
+
+int64_t ImportPauseRow() {
+  return PausePosition("VORELIS_IMPORT_PAUSE_AT", "VORELIS_IMPORT_PAUSE_FILE");
 }
 
 namespace {

@@ -12,7 +12,9 @@
 // after the first file is in place, the directory's lock held;
 // VORELIS_OPEN_PAUSE_FILE stops the start after it has opened the master
 // data with its index, before the names. Each creates the file (with the
-// process id) and waits as long as it exists.
+// process id) and waits as long as it exists. VORELIS_IMPORT_PAUSE_FILE
+// with VORELIS_IMPORT_PAUSE_AT=N stops vorelis-import once it has read row
+// N of its name table.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +30,7 @@ void PauseBuild(std::string_view what);
 
 // The pause named by the variable; nothing unless it is set.
 void PauseIfAsked(const char* variable);
+// The row of its name table after which vorelis-import is to pause, 0 for none.
+int64_t ImportPauseRow();
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 // Waiting for a key, the warning tone and the file query.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,11 +90,14 @@ TEST_F(KeysTest, FileExistsFindsFilesButNotDirectories) {
   std::filesystem::path dir = pattern;
   std::ofstream(dir / "CHST.DBF") << "x";
   std::filesystem::create_directory(dir / "SUB");
+  // Found, so that the program refuses it on opening rather than build over it.
+  ASSERT_EQ(mkfifo((dir / "CHST.IND").c_str(), 0600), 0);
   struct Case {
     std::string name;
     bool exists;
   } cases[] = {
-      {"CHST.DBF", true}, {"chst.dbf", true}, {"CHTR.DBF", false}, {"SUB", false}, {"", false},
+      {"CHST.DBF", true}, {"chst.dbf", true}, {"CHTR.DBF", false},
+      {"SUB", false},     {"CHST.IND", true}, {"", false},
   };
   for (const Case& c : cases) {
     std::string name = c.name.empty() ? std::string() : (dir / c.name).string();

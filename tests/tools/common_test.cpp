@@ -3,10 +3,13 @@
 // field list against the record layout, the progress line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include "text.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Read {
   std::vector<std::vector<std::string>> rows;
@@ -73,24 +78,79 @@ TEST(CsvReader, GoesOnAtTheNextLineAfterEachSyntaxError) {
   }
 }
 
-TEST(CsvReader, KeepsABoundedPartOfAnOverlongRecord) {
+TEST(CsvReader, KeepsABoundedPartOfARecordAndStopsAtAnOverlongField) {
   std::string many(100000, ',');
-  std::string text = "a" + many + "\n" + std::string(20000, 'x') + ",y\nok,1\n";
-  dbtools::CsvReader reader = dbtools::CsvFromText(text);
+  const std::string longest(dbtools::kMaxCsvFieldBytes, 'x');
+  struct Case {
+    const char* what;
+    std::string overlong;
+  };
+  const Case cases[] = {
+      {"unquoted", longest + "x"},
+      {"quoted", "\"" + longest + "x\""},
+      {"quoted with a line break", "\"" + longest.substr(1) + "\n" + "x\""},
+      {"beyond the fields kept", many + longest + "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "a" + many + "\n" + longest + ",y\n" + c.overlong + ",z\nok,1\n";
+    dbtools::CsvReader reader = dbtools::CsvFromText(text);
+    dbtools::CsvRow row;
+    int line = 0;
+    std::string message;
+    ASSERT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kRow);
+    EXPECT_EQ(row.field_count, many.size() + 1);
+    EXPECT_EQ(row.fields.size(), dbtools::kMaxCsvFields);
+    ASSERT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kRow);
+    EXPECT_EQ(row.fields, (std::vector<std::string>{longest, "y"}));
+    ASSERT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kProblem);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(message, "a field is longer than 4096 bytes; the rest of the file is not read");
+    EXPECT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kEnd);
+  }
+}
+
+// A file that holds one endless field is read only a little past the limit.
+TEST(CsvReader, StopsReadingAFileAtItsFirstOverlongField) {
+  const fs::path path = fs::temp_directory_path() / ("vorelis-csv-" + std::to_string(getpid()));
+  std::ofstream(path) << "cas,name\n64-17-5," << std::string(std::size_t{16} << 20, 'x') << "\n";
+  dbtools::CsvReader reader;
+  std::string error;
+  ASSERT_TRUE(dbtools::OpenCsv(reader, path.string(), error)) << error;
   dbtools::CsvRow row;
   int line = 0;
   std::string message;
-  ASSERT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kRow);
-  EXPECT_EQ(row.field_count, many.size() + 1);
-  EXPECT_EQ(row.fields.size(), dbtools::kMaxCsvFields);
-  EXPECT_FALSE(row.overlong);
-  ASSERT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kRow);
-  EXPECT_TRUE(row.overlong);
-  EXPECT_EQ(row.fields[0].size(), dbtools::kMaxCsvFieldBytes);
-  EXPECT_EQ(row.fields[1], "y");
-  ASSERT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kRow);
-  EXPECT_EQ(row.line, 3);
-  EXPECT_EQ(row.fields, (std::vector<std::string>{"ok", "1"}));
+  EXPECT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kRow);
+  EXPECT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kProblem);
+  EXPECT_EQ(dbtools::NextCsvRow(reader, row, line, message), dbtools::CsvStep::kEnd);
+  EXPECT_LE(reader.bytes_read, std::size_t{1} << 17);
+  dbtools::CloseCsv(reader);
+  fs::remove(path);
+}
+
+// Anything but a regular file is refused at once: a FIFO without a writer
+// is not waited for, a device is not read.
+TEST(CsvReader, OpensOnlyRegularFiles) {
+  const fs::path dir = fs::temp_directory_path() / ("vorelis-csv-open-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  ASSERT_EQ(mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+  struct Case {
+    std::string path, error;
+  };
+  const Case cases[] = {
+      {(dir / "fifo.csv").string(),
+       (dir / "fifo.csv").string() + " is not a regular file, not a CSV file"},
+      {"/dev/zero", "/dev/zero is not a regular file, not a CSV file"},
+      {dir.string(), dir.string() + " is a directory, not a CSV file"},
+  };
+  for (const Case& c : cases) {
+    dbtools::CsvReader reader;
+    std::string error;
+    EXPECT_FALSE(dbtools::OpenCsv(reader, c.path, error)) << c.path;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(reader.fd, -1);
+  }
+  fs::remove_all(dir);
 }
 
 TEST(CsvWriter, FieldsReadBackAsWritten) {

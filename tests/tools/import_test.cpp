@@ -534,31 +534,34 @@ std::string TypedCas(int first, int middle) {
          std::to_string(sum % 10);
 }
 
-struct FedRun {
+struct PausedRun {
   std::string output;  // standard error (and output) as the tool wrote it
   int status = -1;
 };
 
-// Runs the import with its name table fed through a FIFO, row by row, until
-// enough(output so far, seconds since the start) holds: on a terminal of its
-// own (a pty) or with its output to a file.
-FedRun RunFed(const fs::path& work, bool terminal, const std::vector<std::string>& options,
-              const std::function<bool(const std::string&, double)>& enough) {
+// Runs the import of a name table of 30,000 rows that pauses after its fifth
+// row (the tool's pause point for tests) until the run has taken longer than
+// the second after which a terminal shows progress: on a terminal of its own
+// (a pty) or with its output to a file.
+PausedRun RunPaused(const fs::path& work, bool terminal, const std::vector<std::string>& options) {
   constexpr int kSubstances = 2000;
   std::string substances = kSubstanceHeader;
   for (int k = 0; k < kSubstances; ++k) substances += TypedCas(100 + k, 10) + ",,,,,,,,\n";
   WriteAll(work / "s.csv", substances);
-  const fs::path fifo = work / "n.csv", log = work / "log.txt";
-  EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string names = "cas,name\n";
+  for (int k = 0; k < kSubstances * 15; ++k)
+    names += TypedCas(100 + k % kSubstances, 10) + ",Name " + std::to_string(k) + "\n";
+  WriteAll(work / "n.csv", names);
+  const fs::path pause = work / "pause", log = work / "log.txt";
   std::vector<std::string> args = {kToolDir + "vorelis-import"};
   args.insert(args.end(), options.begin(), options.end());
-  for (const fs::path& p : {work / "db", work / "s.csv", fifo}) args.push_back(p.string());
+  args.push_back("--dir");
+  for (const char* a : {"db", "s.csv", "n.csv"}) args.push_back((work / a).string());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  argv.insert(argv.begin() + 1 + static_cast<long>(options.size()), const_cast<char*>("--dir"));
   argv.push_back(nullptr);
 
-  FedRun run;
+  PausedRun run;
   int master = -1;
   pid_t pid = terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
   if (pid == 0) {
@@ -567,54 +570,35 @@ FedRun RunFed(const fs::path& work, bool terminal, const std::vector<std::string
       dup2(fd, 1);
       dup2(fd, 2);
     }
+    setenv("VORELIS_IMPORT_PAUSE_AT", "5", 1);
+    setenv("VORELIS_IMPORT_PAUSE_FILE", pause.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  // Reads what the tool wrote to its terminal for up to timeout_ms; false at
+  // its end (EOF or EIO once it has ended).
   auto read_terminal = [&](int timeout_ms) {
     if (master < 0) {  // nothing to read: only the pause between two looks
       poll(nullptr, 0, timeout_ms);
-      return;
+      return true;
     }
     pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, timeout_ms) > 0) {
-      char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      run.output.append(buf, static_cast<std::size_t>(n));
-      timeout_ms = 0;
-    }
-  };
-  // A tool that ended early makes a write fail instead of ending the test.
-  signal(SIGPIPE, SIG_IGN);
-  // The tool opens the FIFO once it has read the substances.
-  int fd = -1;
-  const auto start = std::chrono::steady_clock::now();
-  auto seconds = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && seconds() < 60) read_terminal(20);
-  EXPECT_GE(fd, 0) << "the tool did not open its name table";
-  if (fd >= 0) {
-    fcntl(fd, F_SETFL, 0);
-    std::string rows = "cas,name\n";
-    for (int k = 0; k < kSubstances * 15; ++k) {
-      rows += TypedCas(100 + k % kSubstances, 10) + ",Name " + std::to_string(k) + "\n";
-      if (k % 5 != 4) continue;
-      if (write(fd, rows.data(), rows.size()) != static_cast<ssize_t>(rows.size())) break;
-      rows.clear();
-      read_terminal(20);
-      if (!terminal) run.output = ReadAll(log);
-      if (enough(run.output, seconds())) break;
-    }
-    close(fd);
-  }
-  for (;;) {  // to the end of the tool's output: EOF or EIO once it has ended
-    pollfd p{master, POLLIN, 0};
-    if (master < 0 || poll(&p, 1, 60000) <= 0) break;
+    if (poll(&p, 1, timeout_ms) <= 0) return true;
     char buf[4096];
     ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
+    if (n <= 0) return false;
     run.output.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(pause) && Clock::now() < deadline) read_terminal(20);
+  EXPECT_TRUE(fs::exists(pause)) << "the tool did not pause in its name table";
+  // The tool's run began before it paused: past this, it has taken longer.
+  const auto release = Clock::now() + std::chrono::milliseconds(1500);
+  while (Clock::now() < release) read_terminal(20);
+  fs::remove(pause);
+  while (master >= 0 && read_terminal(60000)) {
   }
   int raw = 0;
   waitpid(pid, &raw, 0);
@@ -625,9 +609,7 @@ FedRun RunFed(const fs::path& work, bool terminal, const std::vector<std::string
 }
 
 TEST_F(ImportTest, ALongImportShowsItsProgressOnATerminal) {
-  FedRun run = RunFed(work_, true, {}, [](const std::string& output, double seconds) {
-    return output.find("rows read (") != std::string::npos || seconds > 120;
-  });
+  PausedRun run = RunPaused(work_, true, {});
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("vorelis-import: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" rows read ("), std::string::npos) << run.output;
@@ -636,7 +618,7 @@ TEST_F(ImportTest, ALongImportShowsItsProgressOnATerminal) {
 }
 
 // Past the second after which a terminal would show progress, the tool is
-// still at work: its name table is not at its end.
+// still at work: it has paused in its name table.
 TEST_F(ImportTest, NoProgressWhenQuietOrNotOnATerminal) {
   struct Case {
     bool terminal;
@@ -647,8 +629,7 @@ TEST_F(ImportTest, NoProgressWhenQuietOrNotOnATerminal) {
     SCOPED_TRACE(c.terminal ? c.options[0] : "not a terminal");
     fs::remove_all(work_ / "fed");
     fs::create_directories(work_ / "fed");
-    FedRun run = RunFed(work_ / "fed", c.terminal, c.options,
-                        [](const std::string&, double seconds) { return seconds > 1.5; });
+    PausedRun run = RunPaused(work_ / "fed", c.terminal, c.options);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
   }

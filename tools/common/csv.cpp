@@ -77,27 +77,30 @@ void SkipLine(CsvReader& r) {
   }
 }
 
-void AddByte(CsvRow& row, std::string* field, char c) {
-  if (!field) return;
-  if (field->size() < kMaxCsvFieldBytes)
-    *field += c;
-  else
-    row.overlong = true;
+// Adds a byte to the field; false once the field would grow past its limit.
+// Fields beyond kMaxCsvFields are only counted, but held to the same limit.
+bool AddByte(std::size_t& length, std::string* field, char c) {
+  if (++length > kMaxCsvFieldBytes) return false;
+  if (field) *field += c;
+  return true;
 }
 
 }  // namespace
 
 bool OpenCsv(CsvReader& r, const std::string& path, std::string& error) {
   r = CsvReader{};
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting for a writer at a FIFO: anything but a regular file is
+  // refused, since a pipe or a device may never end.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    error = path + " is a directory, not a CSV file";
+    error = path + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file") +
+            ", not a CSV file";
     return false;
   }
   r.fd = fd;
@@ -130,7 +133,6 @@ CsvStep NextCsvRow(CsvReader& r, CsvRow& row, int& problem_line, std::string& pr
     row.line = r.line;
     row.fields.clear();
     row.field_count = 0;
-    row.overlong = false;
     bool quoted_any = false;
     auto fail = [&](int at, const char* message, bool skip_line) {
       problem_line = at;
@@ -141,6 +143,18 @@ CsvStep NextCsvRow(CsvReader& r, CsvRow& row, int& problem_line, std::string& pr
     for (;;) {  // one field per pass
       std::string* field = nullptr;
       if (row.field_count++ < kMaxCsvFields) field = &row.fields.emplace_back();
+      std::size_t length = 0;
+      // A field past its limit ends the reading: the input is no CSV file of
+      // this database, and it may not end at all.
+      auto overlong = [&] {
+        r.at_end = true;
+        r.buffer.clear();
+        r.pos = 0;
+        problem_line = row.line;
+        problem = "a field is longer than " + std::to_string(kMaxCsvFieldBytes) +
+                  " bytes; the rest of the file is not read";
+        return CsvStep::kProblem;
+      };
       if (Peek(r) == '"') {
         quoted_any = true;
         const int opened = r.line;
@@ -156,7 +170,7 @@ CsvStep NextCsvRow(CsvReader& r, CsvRow& row, int& problem_line, std::string& pr
           }
           if (c == '"') {
             if (Peek(r, 1) == '"') {
-              AddByte(row, field, '"');
+              if (!AddByte(length, field, '"')) return overlong();
               r.pos += 2;
               continue;
             }
@@ -164,13 +178,13 @@ CsvStep NextCsvRow(CsvReader& r, CsvRow& row, int& problem_line, std::string& pr
             break;
           }
           if (std::size_t le = LineEnd(r)) {
-            AddByte(row, field, '\n');
+            if (!AddByte(length, field, '\n')) return overlong();
             r.pos += le;
             ++r.line;
             if (after_opened < 0) after_opened = Offset(r);
             continue;
           }
-          AddByte(row, field, static_cast<char>(c));
+          if (!AddByte(length, field, static_cast<char>(c))) return overlong();
           ++r.pos;
         }
         if (Peek(r) >= 0 && Peek(r) != ',' && !LineEnd(r))
@@ -182,7 +196,7 @@ CsvStep NextCsvRow(CsvReader& r, CsvRow& row, int& problem_line, std::string& pr
                         "quote inside an unquoted field (put the field in quotes and double the "
                         "quote)",
                         true);
-          AddByte(row, field, static_cast<char>(c));
+          if (!AddByte(length, field, static_cast<char>(c))) return overlong();
           ++r.pos;
         }
       }

@@ -14,7 +14,8 @@
 namespace dbtools {
 
 // Bounds on what one record may hold, so that a damaged file cannot make
-// the reader hold more than a few hundred kilobytes of it.
+// the reader hold more than a few hundred kilobytes of it. A field longer
+// than kMaxCsvFieldBytes ends the reading at once: what follows is not read.
 inline constexpr std::size_t kMaxCsvFields = 64;        // kept; the rest only counted
 inline constexpr std::size_t kMaxCsvFieldBytes = 4096;  // kept of one field
 
@@ -22,13 +23,12 @@ struct CsvRow {
   int line = 0;  // physical line on which the record starts
   std::vector<std::string> fields;
   std::size_t field_count = 0;  // fields in the record, also those beyond kMaxCsvFields
-  bool overlong = false;        // a field was longer than kMaxCsvFieldBytes
 };
 
 // Reads records one at a time, from a file or from a text in memory. After
 // a malformed record it goes on at the next line, so that every problem of
-// a file can be listed; a quoted field left open goes on at the line after
-// the one it was opened on.
+// a file can be listed (but not after an over-long field); a quoted field left open goes on at the
+// line after the one it was opened on.
 struct CsvReader {
   int fd = -1;             // -1: the text in buffer is all there is
   std::string buffer;      // bytes from offset base of the input on
@@ -40,8 +40,8 @@ struct CsvReader {
   unsigned long long bytes_read = 0;
 };
 
-// Opens a file for reading; false with a message (no such file, a
-// directory, unreadable).
+// Opens a regular file for reading; false with a message (no such file, a
+// directory, a FIFO or device, unreadable).
 bool OpenCsv(CsvReader& reader, const std::string& path, std::string& error);
 void CloseCsv(CsvReader& reader);
 // A reader of a text in memory.

@@ -136,7 +136,8 @@ std::string DbfHeaderBytes(std::span<const app::FieldLayout> layout, std::size_t
 
 bool MapFile(const std::string& path, MappedFile& file, std::string& error) {
   file = MappedFile{};
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting at a FIFO for a writer: only a regular file is mapped.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;

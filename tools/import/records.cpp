@@ -138,11 +138,6 @@ bool CheckHeader(Builder& b, const std::string& file, const CsvRow& row,
 }
 
 bool CheckFieldCount(Builder& b, const std::string& file, const CsvRow& row, std::size_t count) {
-  if (row.overlong) {
-    Report(b, file, row.line,
-           "a field is longer than " + std::to_string(dbtools::kMaxCsvFieldBytes) + " bytes");
-    return false;
-  }
   if (FieldCount(row) == count) return true;
   Report(b, file, row.line,
          "expected " + std::to_string(count) + " fields, found " + std::to_string(FieldCount(row)));
