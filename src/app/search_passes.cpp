@@ -307,13 +307,14 @@ PassOutcome Scan(Emitter& out, std::size_t casAt, Range range, Walk walk) {
   }
 }
 
-// Work area 2 positioned on the first name in CAS order, its index opened
-// anew, as every fragment pass begins.
+// Work area 2 positioned on the first name in CAS order, its index as if
+// opened anew, as every fragment pass begins: on the file opened at start,
+// which stays the partner of the data file whatever an import has put under
+// its name since.
 void ReopenNames() {
   dbf::Select(2);
   dbf::GoTop();
-  idx::SET_INDEX_TO(ChtrKey, "", 1);
-  idx::SET_INDEX_TO(ChtrKey, "chtr.ind", 1);
+  idx::ReopenIndex(1);
 }
 
 bool NamesScannable() {

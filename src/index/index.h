@@ -170,6 +170,10 @@ void Start();
 void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int order);
 void OpenIndexFile(KeyFunction keyFunction, std::string fileName, int order, bool cache,
                    bool soundex, bool descending);
+// Positions the open index of slot order of the current work area as
+// closing and opening it again would, on the file it has open: a name that
+// has meanwhile gone to another file (an import) does not change the index.
+void ReopenIndex(int order);
 void CloseIndex(int area, int order);
 void CloseIndexes();                   // all 16 slots of the current work area
 std::string IndexFileName(int order);  // empty when the slot is free

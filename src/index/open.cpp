@@ -300,6 +300,31 @@ void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int orde
 
 namespace {
 
+// The index on its first key (the placeholder of an empty one) and, for the
+// master index, the data file on the first visible record in key order.
+void PositionAsOpened(const Ix& ix, int32_t recCount) {
+  IndexControl* c = ix.c;
+  std::string key = MakeKeyOf(ix);
+  if (key.size() != c->keyLength) {
+    Fail(216, KeyLengthText(c->keyLength, key) + c->fileName + " [Set_Index_To]");
+  }
+  c->bofFlag = c->header.firstRecord == 0;
+  c->eofFlag = c->header.lastRecord == 0;
+  if (recCount == 0) {
+    Load(ix, 1);
+  } else {
+    int32_t record = FirstOf(ix);
+    if (ix.order == 1) {
+      DataGO(record);
+      while (!DataRecordVisible() && !c->eofFlag) {
+        record = NextOf(ix);
+        DataGO(record);
+      }
+    }
+  }
+  SaveKeyOf(ix, MakeKeyOf(ix));
+}
+
 void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order, bool cache,
                bool soundex, bool descending) {
   const int area = registry.CurrentArea;
@@ -377,8 +402,6 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     if (got < std::size_t(kHeaderSize)) LengthDamaged(name);
     c->header = DecodeHeader(c->ownNode.bytes);
     c->recordSize = c->header.keyLength + kNodeFieldsSize;
-    c->bofFlag = c->header.firstRecord == 0;
-    c->eofFlag = c->header.lastRecord == 0;
     c->keyLength = c->header.keyLength;
     uint64_t size = 0;
     rc = platform::FileSize(c->file, &size);
@@ -413,24 +436,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     if (!recordOk(c->header.firstRecord) || !recordOk(c->header.lastRecord)) Damaged(*c);
     MapFile(*c);
 
-    Ix ix{c, area, order};
-    std::string key = MakeKeyOf(ix);
-    if (key.size() != c->keyLength) {
-      Fail(216, KeyLengthText(c->keyLength, key) + name + " [Set_Index_To]");
-    }
-    if (recCount == 0) {
-      Load(ix, 1);
-    } else {
-      int32_t record = FirstOf(ix);
-      if (order == 1) {
-        DataGO(record);
-        while (!DataRecordVisible() && !c->eofFlag) {
-          record = NextOf(ix);
-          DataGO(record);
-        }
-      }
-    }
-    SaveKeyOf(ix, MakeKeyOf(ix));
+    PositionAsOpened(Ix{c, area, order}, recCount);
   } catch (...) {
     // The exit handler may already have closed everything (a halt).
     if (state.table[area][order] == c) ReleaseSlot(area, order);
@@ -443,6 +449,16 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
 void OpenIndexFile(KeyFunction keyFunction, std::string fileName, int order, bool cache,
                    bool soundex, bool descending) {
   Guarded([&] { OpenSteps(keyFunction, fileName, order, cache, soundex, descending); });
+}
+
+void ReopenIndex(int order) {
+  Guarded([&] {
+    errors.ErrorCode = 0;
+    Ix ix = Slot(order);
+    if (!ix.c) return;
+    PositionAsOpened(ix, DataRecCount());
+    SaveKeys();
+  });
 }
 
 // --- Start.

@@ -77,6 +77,30 @@ TEST_F(OpenTest, AnOpenIndexIsReadOnlyAndKeepsTheFileItOpened) {
   }
 }
 
+// Positioned as a fresh opening positions it, on the file it opened,
+// whatever has taken the file's name since.
+TEST_F(OpenTest, ReopeningPositionsAsOpeningDoesOnTheFileItOpened) {
+  Build({"b", "a", "c"});
+  idx::SET_INDEX_TO(FakeKey, "t", 1);
+  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  const int32_t opened = data.recNo;
+  const string saved = idx::SavedKey(1);
+  const bool bof = idx::Control(1)->bofFlag, eof = idx::Control(1)->eofFlag;
+  idx::FIND("c");
+  ASSERT_TRUE(idx::state.Found);
+  ASSERT_NE(data.recNo, opened);
+  ASSERT_EQ(std::remove(Path("T.IND").c_str()), 0);
+  idx::ReopenIndex(1);
+  EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  EXPECT_EQ(data.recNo, opened);
+  EXPECT_EQ(idx::SavedKey(1), saved);
+  EXPECT_EQ(idx::Control(1)->bofFlag, bof);
+  EXPECT_EQ(idx::Control(1)->eofFlag, eof);
+  idx::FIND("b");
+  EXPECT_TRUE(idx::state.Found);
+  EXPECT_EQ(data.recNo, 1);
+}
+
 TEST_F(OpenTest, ADirectoryKeepsItsCaseAndOnlyTheFileNameIsUpperCased) {
   // The scratch directory's name has letters of both cases.
   Build({"b", "a"}, Path("mixed") + " Nocache");
