@@ -65,14 +65,17 @@ for lang in de_DE.UTF-8 en_US.UTF-8; do
   e2e_check "$lang: printed after enabling" "same" 'sheet_arrived && echo same'
   e2e_check "$lang: the question gone" "0" 'e2e_count "Drucker nicht bereit"'
 
-  # A job that lp refuses halts with the write fault and lp's reason.
-  lpadmin -p labor -u deny:root
+  # A job that lp refuses halts with the write fault and lp's reason: the
+  # sheets printed so far use up a quota of one kilobyte. (A user the queue
+  # denies would not see it at all unless root, and the queue would not be
+  # ready.)
+  lpadmin -p labor -o job-quota-period=604800 -o job-k-limit=1
   t send-keys -t e2e F2
-  e2e_wait_for "Not allowed to print"
+  e2e_wait_for "Quota limit reached"
   e2e_check "$lang: halt text" "1" \
-    'e2e_count "Fehler beim Schreiben auf LPT1: lp: Not allowed to print. \[PrintSheet\]"'
+    'e2e_count "Fehler beim Schreiben auf LPT1: lp: Quota limit reached. \[PrintSheet\]"'
   e2e_wait_for "exit status"
   e2e_check "$lang: exit status" "exit status 160" 'e2e_exit_status'
-  lpadmin -p labor -u allow:all
+  lpadmin -p labor -o job-quota-period=0 -o job-k-limit=0
 done
 e2e_finish

@@ -2,10 +2,17 @@
 // system that runs full, a directory the program may not write to. Each ends
 // in its error text, leaves neither the partial index file nor the temporary
 // sort file behind, and a build afterwards succeeds.
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include "app/menu.h"
 #include "app/startup.h"
@@ -189,15 +196,41 @@ TEST_F(BuildFault, ReadOnlyDirectoryEndsInCreateError) {
   ExpectSoundIndex(50);
 }
 
-// A small file system that really runs full (needs the right to mount).
+// An ordinary user may mount in a user and mount namespace of its own, where
+// it is root; the mount goes when the test process ends. Needs a process of
+// one thread.
+std::string EnterOwnMountNamespace() {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    return std::string("unshare: ") + std::strerror(errno);
+  const std::pair<const char*, std::string> maps[] = {
+      {"/proc/self/setgroups", "deny"},
+      {"/proc/self/uid_map", "0 " + std::to_string(uid) + " 1"},
+      {"/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"}};
+  for (const auto& [file, line] : maps) {
+    std::ofstream out(file);
+    out << line;
+    out.close();
+    if (!out) return std::string("cannot write ") + file;
+  }
+  return {};
+}
+
+// A small file system that really runs full: mounted by root, or by an
+// ordinary user in a namespace of the test's own.
 class FullFileSystem : public BuildFault {
  protected:
   void SetUp() override {
     BuildFault::SetUp();
     mountPoint = dir.File("small");
     ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    if (::geteuid() != 0) {
+      const std::string why = EnterOwnMountNamespace();
+      ASSERT_EQ(why, "") << "cannot enter a user and mount namespace to mount a small file system";
+    }
     ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=240k"), 0)
-        << "cannot mount a small file system here (the test needs the right to mount)";
+        << "cannot mount a small file system here: " << std::strerror(errno);
     mounted = true;
     ASSERT_EQ(::chdir(mountPoint.c_str()), 0);
     cwd = mountPoint;

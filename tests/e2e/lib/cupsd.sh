@@ -8,7 +8,6 @@ for c in cupsd lpadmin lpstat lp cupsenable cupsdisable; do
   command -v "$c" >/dev/null || PATH=$PATH:/usr/sbin
   command -v "$c" >/dev/null || { echo "$c is not installed (cups-daemon, cups-client)" >&2; exit 1; }
 done
-[ "$(id -u)" = 0 ] || { echo "the test's CUPS scheduler must be started as root" >&2; exit 1; }
 
 E2E_CUPS="$E2E_DIR/cups"
 E2E_CUPS_OUT="$E2E_CUPS/out/labor.prn"
@@ -67,6 +66,12 @@ ErrorLog $E2E_CUPS/log/error_log
 AccessLog $E2E_CUPS/log/access_log
 PageLog $E2E_CUPS/log/page_log
 CONF
+  # An ordinary user runs the scheduler, its filters and its backend as
+  # itself; root runs them as the system's lp user, as a real scheduler does.
+  if [ "$(id -u)" != 0 ]; then
+    printf 'User %s\nGroup %s\nSystemGroup %s\n' "$(id -un)" "$(id -gn)" "$(id -gn)" \
+      >>"$E2E_CUPS/cups-files.conf"
+  fi
   export CUPS_SERVER="$E2E_CUPS/cups.sock"
   # Started from a copy: a confinement profile for the system's scheduler
   # (AppArmor's for /usr/sbin/cupsd) keeps it out of the test's directory and
