@@ -164,7 +164,7 @@ bool OpenDbf(WorkArea& area) {
   area.FileName = runtime::DefaultExt(area.FileName, "DBF");
   // For reading only: the program never writes a data file (the import
   // replaces one whole, by renaming), so no stray write can reach it.
-  int code = platform::OpenFile(area.FileName, platform::OpenMode::Read, area.File);
+  int code = platform::OpenFile(area.FileName, area.File);
   if (code != 0) {
     RaiseError(static_cast<uint16_t>(code),
                cp437("Fehler beim Öffnen von ") + area.FileName + " [OpenDbf]");

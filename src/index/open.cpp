@@ -357,7 +357,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
   // Opened once, by name, for reading: the header, the length and the nodes
   // all come from this one file, whatever takes its name meanwhile.
   platform::File file;
-  int rc = platform::OpenFile(name, platform::OpenMode::Read, file);
+  int rc = platform::OpenFile(name, file);
   if (rc != 0) Fail(uint16_t(rc), cannotOpen);
 
   if (platform::MaxAvail() <= std::size_t(kControlBytes)) {

@@ -80,16 +80,10 @@ std::string ResolveExisting(const std::string& name) {
   return match.empty() ? name : match;
 }
 
-int OpenFile(const std::string& name, OpenMode mode, File& file) {
+int OpenFile(const std::string& name, File& file) {
   std::string path = ResolveExisting(name);
   // Without waiting at a FIFO for a writer (no effect on a regular file).
-  constexpr int kCommon = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | kCommon;
-  int fd = ::open(path.c_str(), flags);
-  if (fd < 0 && mode == OpenMode::ReadWriteOrRead &&
-      (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    fd = ::open(path.c_str(), O_RDONLY | kCommon);
-  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT) {
@@ -124,10 +118,6 @@ int Created(int fd, const std::string& name, File& file) {
   return 0;
 }
 }  // namespace
-
-int CreateFile(const std::string& name, File& file) {
-  return Created(::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), name, file);
-}
 
 int CreateNewFile(const std::string& name, File& file, bool& occupied) {
   occupied = false;

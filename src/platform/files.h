@@ -14,17 +14,13 @@ struct File {
   std::string path;
 };
 
-// ReadWriteOrRead: for reading and writing where the user may write the
-// file, else for reading only (a database installed read-only).
-enum class OpenMode { Read, ReadWrite, ReadWriteOrRead };
-
 int DosCodeFromErrno(int err);
 
-// Opens an existing regular file; an absent exact name falls back to a
+// Opens an existing regular file for reading only: the program writes no
+// file it opens, only files it creates. An absent exact name falls back to a
 // case-insensitive match in its directory. Anything else at the name (a
 // directory, a FIFO, a device) is refused at once with 5.
-int OpenFile(const std::string& name, OpenMode mode, File& file);
-int CreateFile(const std::string& name, File& file);  // create or replace
+int OpenFile(const std::string& name, File& file);
 // Creates a file that no one else can have prepared: exclusively and without
 // following a link. A regular file of that name (left by a run that was cut
 // short) is removed first; anything else there (a link, a directory, a FIFO)

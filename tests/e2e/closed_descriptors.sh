@@ -114,14 +114,14 @@ for fds in "0" "1" "2" "0 1" "0 2" "1 2" "0 1 2"; do
   done
 done
 
-# Standard output closed: the query reports the write error, with the status
-# of any other write error (a full disk).
+# Standard output closed: the query reports the write error, with status 2
+# like any other write error (a full disk).
 status_full=0
 "$VORELIS" -d "$REF" cas 64-17-5 >/dev/full 2>/dev/null || status_full=$?
 status=0
 "$VORELIS" -d "$REF" cas 64-17-5 >&- 2>"$E2E_DIR/err" || status=$?
-e2e_expect "closed standard output: the status of a write error" "$status_full" "$status"
-[ "$status" -ne 0 ] || e2e_expect "closed standard output: fails" "non-zero" "$status"
+e2e_expect "a full disk: the status of a write error" 2 "$status_full"
+e2e_expect "closed standard output: the status of a write error" 2 "$status"
 e2e_expect "closed standard output: the message" "vorelis: write error on standard output" \
   "$(cat "$E2E_DIR/err")"
 e2e_finish

@@ -94,7 +94,7 @@ TEST_F(BuildTest, SpilledSortWritesTheSameFileAndRemovesItsTemporaryFile) {
 uint64_t tempSize = 0;
 void MeasureTheSortFile() {
   platform::File f;
-  if (platform::OpenFile(idx::kTempSortFileName, platform::OpenMode::Read, f) != 0) return;
+  if (platform::OpenFile(idx::kTempSortFileName, f) != 0) return;
   platform::FileSize(f, &tempSize);
   platform::CloseFile(f);
 }

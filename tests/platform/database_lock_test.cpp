@@ -110,7 +110,7 @@ TEST_F(DatabaseLockTest, TheIdentityOfAFileTellsItsReplacementAndItsChange) {
   const std::string data = Path("CHST.DBF");
   std::ofstream(data) << "first";
   platform::File open;
-  ASSERT_EQ(platform::OpenFile(data, platform::OpenMode::Read, open), 0);
+  ASSERT_EQ(platform::OpenFile(data, open), 0);
   const platform::FileIdentity opened = platform::IdentityOf(open);
   ASSERT_TRUE(opened.valid);
   EXPECT_EQ(platform::IdentityOf(data), opened);
@@ -123,7 +123,7 @@ TEST_F(DatabaseLockTest, TheIdentityOfAFileTellsItsReplacementAndItsChange) {
   platform::CloseFile(open);
 
   // The same file written again in place, to another size.
-  ASSERT_EQ(platform::OpenFile(data, platform::OpenMode::Read, open), 0);
+  ASSERT_EQ(platform::OpenFile(data, open), 0);
   const platform::FileIdentity before = platform::IdentityOf(open);
   std::ofstream(data, std::ios::app) << " and more";
   EXPECT_NE(platform::IdentityOf(data), before);
