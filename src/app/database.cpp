@@ -280,6 +280,11 @@ void DatabaseInit() {
   StartLock held;
   while (!OpenTables(tables, 2, held)) {
     dbf::CloseDatabases();
+    // Not held while waiting for the directory: a start that holds the
+    // directory and waits for the build lock would wait for ever.
+    platform::UnlockDatabase(held.held.lock);
+    platform::UnlockDatabase(held.dataFile.lock);
+    held.tried = false;
     SettlePending(readers);
     if (runtime::errors.ErrorCode != 0) return;
   }

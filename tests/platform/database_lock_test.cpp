@@ -98,6 +98,35 @@ TEST_F(DatabaseLockTest, NothingButARegularFileServesAsTheLockFile) {
   }
 }
 
+// The directory's own lock: readers share it, the import has it alone, it
+// makes no file, and a directory its user may not write locks all the same.
+TEST_F(DatabaseLockTest, TheDirectoryLockIsSharedByReadersAndExclusiveForTheImport) {
+  using platform::LockKind;
+  using platform::LockResult;
+  using platform::LockWait;
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  platform::DatabaseLock reader, other, writer;
+  EXPECT_EQ(platform::LockDatabaseDirectory(dir, LockKind::Shared, LockWait::Try, reader).result,
+            LockResult::Held);
+  EXPECT_EQ(platform::LockDatabaseDirectory(dir, LockKind::Shared, LockWait::Try, other).result,
+            LockResult::Held);
+  EXPECT_EQ(platform::LockDatabaseDirectory(dir, LockKind::Exclusive, LockWait::Try, writer).result,
+            LockResult::Busy);
+  platform::UnlockDatabase(reader);
+  platform::UnlockDatabase(other);
+  EXPECT_EQ(platform::LockDatabaseDirectory(dir, LockKind::Exclusive, LockWait::Try, writer).result,
+            LockResult::Held);
+  EXPECT_EQ(platform::LockDatabaseDirectory(dir, LockKind::Shared, LockWait::Try, reader).result,
+            LockResult::Busy);
+  platform::UnlockDatabase(writer);
+  EXPECT_TRUE(fs::is_empty(dir));
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  platform::LockOutcome missing =
+      platform::LockDatabaseDirectory(Path("missing"), LockKind::Shared, LockWait::Try, reader);
+  EXPECT_EQ(missing.result, LockResult::Failed);
+  EXPECT_EQ(missing.code, 3);
+}
+
 TEST_F(DatabaseLockTest, AMissingDirectoryIsAFailureWithItsCode) {
   platform::DatabaseLock lock;
   platform::LockOutcome outcome =
