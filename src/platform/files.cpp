@@ -200,6 +200,9 @@ int SyncFault(int err) {
 
 int SyncFile(File& file) {
   if (file.fd < 0) return 6;
+  // A write fault that a harness has set up: a disk that has taken all the
+  // bytes it may cannot keep them.
+  if (state.writeBudget == 0) return state.writeFaultCode;
   while (::fsync(file.fd) != 0) {
     if (errno != EINTR) return SyncFault(errno);
   }

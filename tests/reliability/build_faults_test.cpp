@@ -117,6 +117,26 @@ TEST_F(BuildFault, WriteFailureAtAnyPointOfABuildRemovesItsFiles) {
   }
 }
 
+// A disk that takes every byte of the build but cannot keep them: the sync
+// before the rename fails, and the build with it.
+TEST_F(BuildFault, FailureToMakeTheFileDurableFailsTheBuild) {
+  OpenData(40);
+  const int64_t record = 11 + 21;
+  // The header, the 40 nodes and the header again.
+  platform::InjectWriteFault(42 * record);
+  idx::Index_On(FirstFieldKey, "NAMES");
+  platform::InjectWriteFault(-1);
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(Text(), "Fehler beim Schreiben der Indexdatei: " + Full("NAMES.IND"));
+  ExpectNothingLeft();
+  // A byte more and the build succeeds: so its writes all fitted the budget
+  // above, and what failed there was the sync.
+  platform::InjectWriteFault(42 * record + 1);
+  idx::Index_On(FirstFieldKey, "NAMES");
+  platform::InjectWriteFault(-1);
+  ExpectSoundIndex(40);
+}
+
 // While the build runs, nothing bears the index's name: a build cut short
 // where no exit chain runs (a kill, a crash) leaves no file that the next
 // start would open as a built index.
