@@ -13,7 +13,7 @@ PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run-deps programs run demo test install bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
+.PHONY: all build deps run-deps programs run demo test run-tests install bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
 
 all: build
 
@@ -43,7 +43,12 @@ demo:
 	@$(BUILD)/tools/vorelis-import --dir $(BUILD)/demo demo/substances.csv demo/names.csv
 
 # A skipped test counts as failed: every test must run wherever make test runs.
+# `make run-tests` runs the tests of a tree already built (so that another
+# user can run them on it).
 test: build
+	@$(MAKE) --no-print-directory run-tests
+
+run-tests:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit $(abspath $(BUILD))/test-results.xml
 	@if grep -q 'status="notrun"' $(BUILD)/test-results.xml; then \
 	  echo "These tests were skipped, which counts as failed:" >&2; \
