@@ -300,10 +300,18 @@ TEST_P(SearchIdentityTest, HiddenRecordsLeaveThePassToTheWalk) {
     EXPECT_FALSE(app::FormulaScanApplies());
     std::string typed[3] = {"methyl", "", ""};
     for (std::string& t : typed) t.resize(20, ' ');
-    CompareFragments(typed, true, 0);
+    PassResult whole = CompareFragments(typed, true, 0);
     std::string formula = kFormula30;
     formula.resize(20, ' ');
-    EXPECT_EQ(app::FormulaPass(formula, 0).cas, app::FormulaWalk(formula, 0).cas);
+    PassResult formulas = app::FormulaWalk(formula, 0);
+    EXPECT_EQ(app::FormulaPass(formula, 0).cas, formulas.cas);
+    // A walk that hands on every number at once and finds its place again
+    // gives the same, hidden records or not.
+    app::passSettings.walkBatch = 1;
+    EXPECT_EQ(CompareFragments(typed, true, 0).cas, whole.cas);
+    EXPECT_EQ(app::FormulaWalk(formula, 0).cas, formulas.cas);
+    app::passSettings.walkBatch = savedPass.walkBatch;
+    EXPECT_FALSE(whole.cas.empty());
   }
   dbf::state.DeletedHidden = false;
   for (int area : {1, 2}) {

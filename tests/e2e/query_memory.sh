@@ -4,8 +4,9 @@
 # writes the whole answer with status 0 or ends with status 2 and the
 # message "out of memory" (or the halt for error 217) — never a signal, never
 # an answer cut short reported as success. The limit is the address space
-# (ulimit -v); a sanitizer build, which cannot start under one, is limited
-# by its allocator (malloc_limit_mb) instead.
+# (ulimit -v). A sanitizer build cannot start under one; its allocator
+# limits each single allocation instead (malloc_limit_mb), and a query that
+# streams its answers needs no block of a mebibyte: it answers in full.
 set -eu
 : "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
 : "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
@@ -43,7 +44,7 @@ limited() {
 
 # The least limit the program starts under at all (the loader needs some).
 if [ "$sanitized" = 1 ]; then
-  limits="1 2 3 4 6 8 12 16 24 32 64"
+  limits="1 2 4"
 else
   start=1024
   while ! { (ulimit -v "$start" && exec "$V" --version) >/dev/null 2>&1; } 2>/dev/null; do
@@ -73,9 +74,13 @@ for limit in $limits; do
     *) fail "limit $limit: status $status: $(head -3 "$DIR/err")" ;;
   esac
 done
-# The limits reach both ends: too little memory, and enough.
-[ "$errors" -gt 0 ] || fail "no limit ran the query out of memory"
-[ "$answers" -gt 0 ] || fail "no limit let the query answer"
+if [ "$sanitized" = 1 ]; then
+  [ "$errors" = 0 ] || fail "a query needed a block of a mebibyte or more"
+else
+  # The limits reach both ends: too little memory, and enough.
+  [ "$errors" -gt 0 ] || fail "no limit ran the query out of memory"
+  [ "$answers" -gt 0 ] || fail "no limit let the query answer"
+fi
 
 if [ "$FAILURES" -ne 0 ]; then
   echo "$FAILURES check(s) failed" >&2
