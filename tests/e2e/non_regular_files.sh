@@ -72,6 +72,10 @@ for input in "$E2E_DIR/fifo.csv" /dev/zero; do
   refused "vorelis-import of $input as substances" "$input is not a regular file, not a CSV file"
 done
 e2e_expect "vorelis-import refused: the database stays" "$before" "$(sums)"
+for input in "$E2E_DIR/fifo.csv" /dev/zero; do
+  run "$TOOLS/vorelis-gen-db" --dir="$E2E_DIR/gen" --substances=10 --names=20 --input="$input"
+  refused "vorelis-gen-db of $input" "vorelis-gen-db: cannot read substances from $input"
+done
 
 # One field of 64 MiB: the reading stops there, and the rest of the file (a
 # second problem far behind it) is not read.

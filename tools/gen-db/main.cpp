@@ -133,6 +133,9 @@ std::string Homologue(const std::string& formula, int k) {
 }
 
 bool LoadBases(const std::string& path, std::vector<Base>& bases) {
+  // A FIFO or a device would be waited for or read without end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string line;
