@@ -62,14 +62,26 @@ std::string Utf8GlyphsFromCp437(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The length of a separator of words at s[j]: a blank, or one of the program's
+// line breaks, always CR and LF together; 0 when there is none.
+std::size_t SeparatorAt(std::string_view s, std::size_t j) {
+  if (s[j] == ' ') return 1;
+  bool pair = j + 1 < s.size() &&
+              ((s[j] == '\r' && s[j + 1] == '\n') || (s[j] == '\n' && s[j + 1] == '\r'));
+  return pair ? 2 : 0;
+}
+
+}  // namespace
+
 std::string FileNamesInCp437(std::string_view message) {
   std::string out;
   out.reserve(message.size());
   std::size_t i = 0;
   while (i < message.size()) {
-    // The program's texts put line breaks next to a name, as well as blanks.
-    std::size_t end = message.find_first_of(" \r\n", i);
-    if (end == std::string_view::npos) end = message.size();
+    std::size_t end = i, separator = 0;
+    while (end < message.size() && (separator = SeparatorAt(message, end)) == 0) ++end;
     std::string_view word = message.substr(i, end - i);
     bool ok = false, valid = false;
     if (word.find('/') != std::string_view::npos) Cp437FromUtf8(word, nullptr, &valid);
@@ -85,8 +97,8 @@ std::string FileNamesInCp437(std::string_view message) {
         out += control ? ShowUtf8({&c, 1}) : std::string(1, c);
       }
     }
-    if (end < message.size()) out += message[end];
-    i = end + 1;
+    out.append(message.substr(end, separator));
+    i = end + separator;
   }
   return out;
 }

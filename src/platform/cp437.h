@@ -160,7 +160,8 @@ std::string Utf8GlyphsFromCp437(std::string_view cp437text);
 std::string Cp437FromUtf8(std::string_view utf8, bool* ok = nullptr, bool* valid = nullptr);
 void AppendUtf8(std::string& out, char32_t cp);
 // A message with file names in it, which come from the system in UTF-8: each
-// word (between blanks and line breaks) that holds a "/" and is valid UTF-8
+// word (between blanks and the program's line breaks, CR and LF together)
+// that holds a "/" and is valid UTF-8
 // is shown escaped (ShowUtf8) and, where every character has a CP437 form,
 // in CP437 ("labor/müller/CHST.DBF" shows its ü). Elsewhere a control code
 // is escaped as well; the rest of the message stays as it is.

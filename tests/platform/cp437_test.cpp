@@ -176,6 +176,8 @@ TEST(Cp437, FileNamesInMessagesComeFromUtf8WhereTheyCan) {
        "/a\\x09b/\xC2\x9B"
        "1m/\xFF"},
       {"/a/b \x1B[2J c/CHST.DBF", "/a/b \\x1B[2J c/CHST.DBF"},
+      // A line break alone is a name's, not one of the program's.
+      {"/a\nb/c d\re\n\rf\r\n", "/a\\x0Ab/c d\\x0De\n\rf\r\n"},
       {cp437("Datei /ü/\x1B fehlt\x07"), cp437("Datei /ü/\\x1B fehlt\\x07")},
       {"", ""},
   };
