@@ -100,8 +100,7 @@ void TakeLock(StartLock& held) {
 // (a directory the user may not read), the start checks afterwards that
 // what it opened is still the database.
 void TakeReadersLock(platform::ScopedDatabaseLock& readers) {
-  platform::LockDatabaseDirectory(".", platform::LockKind::Shared, platform::LockWait::Wait,
-                                  readers.lock, ActOnSignal);
+  platform::LockForReading(".", readers.lock, ActOnSignal);
 }
 
 std::string CurrentDirectory() {
@@ -110,30 +109,18 @@ std::string CurrentDirectory() {
 }
 
 // Completes, or undoes, a replacement of the data files that an import left
-// pending when it was killed, with the directory's lock held exclusively
-// meanwhile; a user who may not write the directory cannot, and the start
-// halts instead of opening files of two databases.
+// pending when it was killed; a user who may not write the directory
+// cannot, and the start halts instead of opening files of two databases.
 void SettlePending(platform::ScopedDatabaseLock& readers) {
-  while (platform::ReplacementPending(".")) {
-    const bool locked = readers.lock.fd >= 0;
-    platform::UnlockDatabase(readers.lock);
-    platform::ScopedDatabaseLock writer;
-    if (locked)
-      platform::LockDatabaseDirectory(".", platform::LockKind::Exclusive, platform::LockWait::Wait,
-                                      writer.lock, ActOnSignal);
-    platform::ReplaceFailure failure;
-    const platform::Settled settled = platform::SettleReplacement(".", failure, ActOnSignal);
-    platform::UnlockDatabase(writer.lock);
-    if (locked) TakeReadersLock(readers);
-    if (settled == platform::Settled::Failed) {
-      runtime::RaiseError(uint16_t(failure.err == 0 ? 5 : platform::DosCodeFromErrno(failure.err)),
-                          cp437("Ein unterbrochener Import in ") + CurrentDirectory() +
-                              cp437(" kann nicht abgeschlossen werden: ") + failure.path +
-                              cp437(".\n\rEin Nutzer mit Schreibrecht dort schließt ihn ab, "
-                                    "indem er VORELIS startet. [DatabaseInit]"));
-      return;
-    }
-  }
+  platform::ReplaceFailure failure;
+  if (platform::SettleForReading(".", readers.lock, failure, ActOnSignal) !=
+      platform::Settled::Failed)
+    return;
+  runtime::RaiseError(uint16_t(failure.err == 0 ? 5 : platform::DosCodeFromErrno(failure.err)),
+                      cp437("Ein unterbrochener Import in ") + CurrentDirectory() +
+                          cp437(" kann nicht abgeschlossen werden: ") + failure.path +
+                          cp437(".\n\rEin Nutzer mit Schreibrecht dort schließt ihn ab, "
+                                "indem er VORELIS startet. [DatabaseInit]"));
 }
 
 // The data file of the current area as it was opened.

@@ -243,7 +243,10 @@ bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exac
 }
 
 bool ReplacementPending(const std::string& dir) {
-  return Exists(In(dir, kReplaceJournalName));
+  // Only a regular file is a journal: anything else at the name is none
+  // that could be settled, and no replacement can write one there.
+  struct stat st;
+  return ::lstat(In(dir, kReplaceJournalName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool ReplaceFiles(const std::string& dir, const std::vector<NewFile>& files,
@@ -366,6 +369,30 @@ Settled SettleReplacement(const std::string& dir, ReplaceFailure& failure, void 
   SyncDirectory(dir);
   RemoveBackups(dir, j);
   return settled;
+}
+
+void LockForReading(const std::string& dir, DatabaseLock& readers, void (*onInterrupt)()) {
+  LockDatabaseDirectory(dir, LockKind::Shared, LockWait::Wait, readers, onInterrupt);
+}
+
+Settled SettleForReading(const std::string& dir, DatabaseLock& readers, ReplaceFailure& failure,
+                         void (*onInterrupt)()) {
+  failure = ReplaceFailure{};
+  Settled last = Settled::Nothing;
+  // Another import may be killed while this one is settled.
+  while (ReplacementPending(dir)) {
+    const bool locked = readers.fd >= 0;
+    UnlockDatabase(readers);
+    ScopedDatabaseLock writer;
+    if (locked)
+      LockDatabaseDirectory(dir, LockKind::Exclusive, LockWait::Wait, writer.lock, onInterrupt);
+    const Settled settled = SettleReplacement(dir, failure, onInterrupt);
+    UnlockDatabase(writer.lock);
+    if (locked) LockForReading(dir, readers, onInterrupt);
+    if (settled == Settled::Failed) return settled;
+    if (settled != Settled::Nothing) last = settled;
+  }
+  return last;
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/database_lock.h"
+
 namespace platform {
 
 inline constexpr const char* kReplaceJournalName = "VORELIS.JNL";
@@ -45,6 +47,17 @@ enum class Settled { Nothing, Completed, RolledBack, Failed };
 // signal during the wait calls onInterrupt, as for the locks).
 Settled SettleReplacement(const std::string& dir, ReplaceFailure& failure,
                           void (*onInterrupt)() = nullptr);
+
+// The readers' side, the same for the program and every tool that reads
+// the data files. LockForReading takes the directory's lock shared (where
+// it can be had), to be held until the data and index files are open.
+// SettleForReading then completes or undoes what a killed import left
+// pending, with the lock held exclusively meanwhile and shared again after;
+// Failed, with the failure, when that cannot be done (a user who may not
+// write the directory): the reader must then open nothing.
+void LockForReading(const std::string& dir, DatabaseLock& readers, void (*onInterrupt)() = nullptr);
+Settled SettleForReading(const std::string& dir, DatabaseLock& readers, ReplaceFailure& failure,
+                         void (*onInterrupt)() = nullptr);
 
 // Removes the files of dir whose names equal name ignoring case; with
 // keep_exact the file spelled exactly as name stays. False with the

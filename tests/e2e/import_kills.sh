@@ -22,22 +22,7 @@ printf 'user = Gast\n' >"$E2E_DIR/vorelis.conf"
 chmod 644 "$E2E_DIR/vorelis.conf"
 export VORELIS_CONFIG="$E2E_DIR/vorelis.conf" HOME=/nonexistent
 
-# A user who may not write the database directory: nobody under root; the
-# owner itself once the directory is 555.
-if [ "$(id -u)" = 0 ]; then
-  AS="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --inh-caps=-all"
-  $AS test -x "$E2E_DIR" ||
-    { echo "nobody cannot reach $E2E_DIR: set TMPDIR to a directory every user may enter" >&2; exit 1; }
-else
-  AS=""
-fi
-as_reader() {
-  [ -n "$AS" ] || chmod 555 "$DB"
-  local status=0
-  $AS "$@" || status=$?
-  [ -n "$AS" ] || chmod 755 "$DB"
-  return $status
-}
+. "$(dirname "$0")/lib/reader.sh"
 
 . "$(dirname "$0")/lib/two_databases.sh"
 DB="$E2E_DIR/db"

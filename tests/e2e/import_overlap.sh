@@ -32,11 +32,7 @@ queries="q1 q2 q3 q4"
 for name in $queries; do query "$name" & done
 shell_start screen
 program_in screen "$DB"
-for name in $queries screen; do
-  pid=$(pid_of "$name")
-  e2e_until waits_for_lock "$pid" || true
-  e2e_expect "$name: waits for the import" yes "$(waits_for_lock "$pid" && echo yes || echo no)"
-done
+expect_waiting "the import" $queries screen
 rm "$REPLACING"
 status=0
 wait "$import" || status=$?

@@ -7,6 +7,7 @@
 #include "check.h"
 #include "command_line.h"
 #include "platform/standard_descriptors.h"
+#include "reading.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void Usage() {
       "\n"
       "Each problem is written to standard output as FILE:RECORD: message.\n"
       "Exit status: 0 when the database is sound, 1 when problems were found,\n"
-      "2 on a usage error.\n"
+      "2 on a usage error or when an interrupted import cannot be completed.\n"
       "See vorelis-check(1) for the checks in full.\n",
       kProgram);
 }
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
   struct stat st {};
   if (stat(c.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return dbtools::UsageError(kProgram, "'" + c.dir + "' is not a directory");
+
+  // Held for the whole check: the files are opened as it goes.
+  platform::ScopedDatabaseLock readers;
+  if (!dbtools::LockForReading(kProgram, c.dir, readers.lock)) return 2;
 
   dbtools::Progress progress;
   dbtools::StartProgress(progress, kProgram, line.quiet);

@@ -17,6 +17,7 @@
 #include "dbf_file.h"
 #include "platform/standard_descriptors.h"
 #include "progress.h"
+#include "reading.h"
 #include "targets.h"
 #include "text.h"
 
@@ -24,7 +25,8 @@ namespace {
 
 constexpr const char* kProgram = "vorelis-export";
 constexpr int kExitFailure = 1;
-constexpr int kExitRefused = 2;  // an output that is a file of the database
+constexpr int kExitRefused = 2;  // an output that is a file of the database, a
+                                 // pending import that cannot be completed
 constexpr std::size_t kFlushAt = 1 << 20;
 
 void Usage() {
@@ -39,8 +41,9 @@ void Usage() {
       "      --version  output version information and exit\n"
       "\n"
       "Exit status: 0 on success, 1 when a file cannot be read or written or does\n"
-      "not have the layout of a VORELIS data file, 2 on a usage error or when an\n"
-      "output file is a file of the database in DIR.\n"
+      "not have the layout of a VORELIS data file, 2 on a usage error, when an\n"
+      "output file is a file of the database in DIR, or when an interrupted import\n"
+      "into DIR cannot be completed.\n"
       "See vorelis-export(1).\n",
       kProgram);
 }
@@ -87,22 +90,23 @@ std::string CsvValue(std::string_view stored) {
   return dbtools::GlyphsFromCp437(dbtools::Trim(stored));
 }
 
-// Writes the table to fd, the file that csv_path names.
-bool ExportTable(const std::string& dir, const Table& table, const std::string& csv_path, int fd,
-                 dbtools::Progress& progress, std::string& error) {
+// A data file mapped with its header, checked against the table's layout.
+struct Source {
+  dbtools::MappedFile file;
+  dbtools::DbfHeader header;
+  ~Source() { dbtools::UnmapFile(file); }
+};
+
+bool OpenTable(const std::string& dir, const Table& table, Source& source, std::string& error) {
   std::string name = dbtools::FindAnyCase(dir, table.file);
   std::string path = dir + "/" + (name.empty() ? table.file : name);
-  dbtools::MappedFile file;
+  dbtools::MappedFile& file = source.file;
+  dbtools::DbfHeader& header = source.header;
   std::string why;
   if (!dbtools::MapFile(path, file, why)) {
     error = "cannot read " + path + ": " + why;
     return false;
   }
-  struct Unmap {
-    dbtools::MappedFile& f;
-    ~Unmap() { dbtools::UnmapFile(f); }
-  } unmap{file};
-  dbtools::DbfHeader header;
   if (!dbtools::ReadDbfHeader(file.view(), header, why)) {
     error = path + ": " + why;
     return false;
@@ -112,13 +116,20 @@ bool ExportTable(const std::string& dir, const Table& table, const std::string& 
     error = path + ": " + layout.front() + " (vorelis-check lists every difference)";
     return false;
   }
-  const std::size_t length = header.record_length;
-  if (header.header_length + std::size_t{header.records} * length > file.size) {
+  if (header.header_length + std::size_t{header.records} * header.record_length > file.size) {
     error = path + ": the file holds fewer records than its header counts (" +
             std::to_string(header.records) + ")";
     return false;
   }
+  return true;
+}
 
+// Writes the table to fd, the file that csv_path names.
+bool ExportTable(const Table& table, const Source& source, const std::string& csv_path, int fd,
+                 dbtools::Progress& progress, std::string& error) {
+  const dbtools::MappedFile& file = source.file;
+  const dbtools::DbfHeader& header = source.header;
+  const std::size_t length = header.record_length;
   Output out;
   out.path = csv_path;
   out.fd = fd;
@@ -158,6 +169,10 @@ int main(int argc, char** argv) {
   if (args.size() > 3) return dbtools::UsageError(kProgram, "extra operand '" + args[3] + "'");
   if (args[1] == args[2])
     return dbtools::UsageError(kProgram, "SUBSTANCES.csv and NAMES.csv are the same file");
+  // Both data files are opened under the directory's lock, and so are one
+  // pair, whatever an import does meanwhile.
+  platform::ScopedDatabaseLock readers;
+  if (!dbtools::LockForReading(kProgram, args[0], readers.lock)) return kExitRefused;
   std::vector<exporter::Target> targets(2);
   targets[0].given = args[1];
   targets[1].given = args[2];
@@ -168,17 +183,21 @@ int main(int argc, char** argv) {
 
   static const Table kTables[] = {{"CHST.DBF", app::kChstLayout, dbtools::kSubstanceColumns},
                                   {"CHTR.DBF", app::kChtrLayout, dbtools::kNameColumns}};
+  Source sources[2];
+  std::string error;
+  for (int k = 0; k < 2; ++k)
+    if (!OpenTable(args[0], kTables[k], sources[k], error)) return Fail(error);
+  platform::UnlockDatabase(readers.lock);
   dbtools::Progress progress;
   dbtools::StartProgress(progress, kProgram, line.quiet);
   dbtools::ProgressStage(progress, "records written");
   // Both files are complete before either replaces the one there: a failure
   // leaves both as they were.
-  std::string error;
   bool ok = true;
   for (int k = 0; ok && k < 2; ++k) {
     exporter::Target& t = targets[std::size_t(k)];
     ok = exporter::OpenTarget(t, error) &&
-         ExportTable(args[0], kTables[k], t.given, t.fd, progress, error) &&
+         ExportTable(kTables[k], sources[k], t.given, t.fd, progress, error) &&
          exporter::FinishTarget(t, error);
   }
   for (int k = 0; ok && k < 2; ++k) ok = exporter::PlaceTarget(targets[std::size_t(k)], error);

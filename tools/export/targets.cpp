@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dbf_file.h"
+#include "platform/held_files.h"
 #include "text.h"
 
 namespace exporter {
@@ -17,6 +18,8 @@ namespace exporter {
 namespace {
 
 constexpr const char* kDatabaseFiles[] = {"CHST.DBF", "CHTR.DBF", "CHST.IND", "CHTR.IND"};
+// The temporary files, each held while it is written (see held_files.h).
+constexpr std::string_view kTemporaryPrefix = ".vorelis-export.";
 
 struct Identity {
   dev_t dev = 0;
@@ -116,13 +119,15 @@ bool OpenTarget(Target& t, std::string& error) {
     error = "cannot open " + Shown(t.given) + ": " + std::strerror(errno);
     return false;
   }
-  std::string pattern = DirectoryOf(t.path) + "/.vorelis-export.XXXXXX";
-  t.fd = mkostemp(pattern.data(), O_CLOEXEC);
+  // What exports that were killed left there; never a file that a running
+  // one still holds.
+  const std::string dir = DirectoryOf(t.path);
+  platform::RemoveUnheldFiles(dir, kTemporaryPrefix);
+  t.fd = platform::CreateHeldFile(dir, kTemporaryPrefix, t.temporary);
   if (t.fd < 0) {
     error = "cannot create " + Shown(t.given) + ": " + std::strerror(errno);
     return false;
   }
-  t.temporary = pattern;
   // The file keeps the permissions of the one it replaces; a new one gets
   // those a plain create would give.
   mode_t mode = st.st_mode & 07777;
@@ -141,9 +146,13 @@ bool OpenTarget(Target& t, std::string& error) {
 
 bool FinishTarget(Target& t, std::string& error) {
   int failure = 0;
-  if (!t.in_place && fsync(t.fd) != 0) failure = errno;
-  if (close(t.fd) != 0 && failure == 0) failure = errno;
-  t.fd = -1;
+  if (t.in_place) {
+    if (close(t.fd) != 0) failure = errno;
+    t.fd = -1;
+  } else if (fsync(t.fd) != 0) {
+    // The file stays open, and so held, until it has its name.
+    failure = errno;
+  }
   if (failure == 0) return true;
   error = "cannot write " + Shown(t.given) + ": " + std::strerror(failure);
   DiscardTarget(t);
@@ -158,14 +167,17 @@ bool PlaceTarget(Target& t, std::string& error) {
     return false;
   }
   t.temporary.clear();
+  close(t.fd);  // its data are on the disk already
+  t.fd = -1;
   return true;
 }
 
 void DiscardTarget(Target& t) {
-  if (t.fd >= 0) close(t.fd);
-  t.fd = -1;
+  // The name goes before the hold, so that nobody takes it for a leftover.
   if (!t.temporary.empty()) unlink(t.temporary.c_str());
   t.temporary.clear();
+  if (t.fd >= 0) close(t.fd);
+  t.fd = -1;
 }
 
 }  // namespace exporter

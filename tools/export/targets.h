@@ -2,7 +2,9 @@
 // database it reads: writing one would truncate a data file while it is
 // mapped, or replace it. Each is written to a temporary file in its own
 // directory and renamed into place only when both are complete, so that a
-// failure leaves the files that were there before.
+// failure leaves the files that were there before. A temporary file is held
+// (flock) while it is written, so that the next export in that directory
+// removes those of exports that were killed, and only those.
 #pragma once
 
 #include <string>
@@ -27,9 +29,11 @@ std::string RefusedTargets(const std::string& dir, std::vector<Target>& targets)
 // Creates the temporary file beside the target (or opens a device or FIFO);
 // false with a message.
 bool OpenTarget(Target& target, std::string& error);
-// Makes the written file durable and closes it; false with a message.
+// Makes the written file durable (a device or FIFO: closes it); false with
+// a message.
 bool FinishTarget(Target& target, std::string& error);
-// Renames the finished file over the target; false with a message.
+// Renames the finished file over the target and closes it; false with a
+// message.
 bool PlaceTarget(Target& target, std::string& error);
 // Removes the temporary file of a target that is not to be committed.
 void DiscardTarget(Target& target);

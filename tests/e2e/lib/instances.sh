@@ -82,6 +82,17 @@ same() { cmp -s "$1" "$2" && echo yes || echo no; }
 # that another holds (further waiters for one lock are indented below the
 # first).
 waits_for_lock() { grep -qE "^[0-9]+: +-> FLOCK +ADVISORY +(READ|WRITE) +$1 " /proc/locks; }
+# Expects each program NAME (its process id in $E2E_DIR/NAME.pid) to come
+# to wait for a lock; WHAT says for what.
+expect_waiting() {  # what, name...
+  local what=$1 name pid
+  shift
+  for name in "$@"; do
+    pid=$(pid_of "$name")
+    e2e_until waits_for_lock "$pid" || true
+    e2e_expect "$name: waits for $what" yes "$(waits_for_lock "$pid" && echo yes || echo no)"
+  done
+}
 
 # Writes CHST.DBF and CHTR.DBF into DIR: COUNT substances (CAS numbers with
 # their check digit, from number FIRST on) with NAMES names each. The CSV
