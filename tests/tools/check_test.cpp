@@ -439,6 +439,35 @@ TEST_F(CheckTest, CommandLine) {
   }
 }
 
+// The report is the tool's answer: one that cannot be written (a full
+// device, standard output closed) is an error of its own, not a quiet 1.
+TEST_F(CheckTest, ReportThatCannotBeWrittenIsAnError) {
+  {
+    std::ofstream chst(db_ / "CHST.DBF", std::ios::binary | std::ios::app);
+    chst << "after the end mark";
+  }
+  struct Case {
+    std::string redirect;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {">/dev/full", 2, "vorelis-check: write error on standard output\n"},
+      {">&-", 2, "vorelis-check: write error on standard output\n"},
+      {">/dev/null", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirect);
+    fs::path err = work_ / "stderr.txt";
+    std::string cmd = Quote(kToolDir + "vorelis-check") + " " + Quote(db_.string()) + " " +
+                      c.redirect + " 2>" + Quote(err.string());
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status);
+    EXPECT_EQ(ReadAll(err), c.err);
+  }
+}
+
 }  // namespace
 
 namespace {

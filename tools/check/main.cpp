@@ -26,7 +26,8 @@ void Usage() {
       "\n"
       "Each problem is written to standard output as FILE:RECORD: message.\n"
       "Exit status: 0 when the database is sound, 1 when problems were found,\n"
-      "2 on a usage error or when an interrupted import cannot be completed.\n"
+      "2 on a usage error, when an interrupted import cannot be completed or\n"
+      "when the report cannot be written.\n"
       "See vorelis-check(1) for the checks in full.\n",
       kProgram);
 }
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
   dbtools::UnmapFile(chst.bytes);
   dbtools::UnmapFile(chtr.bytes);
   dbtools::EndProgress(progress);
-  std::fflush(stdout);
+  // A report that did not reach its reader is no answer: not a quiet 1.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: write error on standard output\n", kProgram);
+    return 2;
+  }
   return c.problems == 0 ? 0 : 1;
 }
