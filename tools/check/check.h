@@ -28,6 +28,8 @@ void Report(Checker& c, const std::string& file, uint64_t record, const std::str
 // its header puts them (the molar mass may have any width).
 struct DataFile {
   std::string shown;  // the path as problems name it
+  std::string found;  // its name in the directory; empty when it is missing
+  std::string error;  // why it could not be read; empty when it is mapped
   dbtools::MappedFile bytes;
   dbtools::DbfHeader header;
   uint32_t records =
@@ -50,11 +52,24 @@ struct DataFile {
   }
 };
 
-// Opens and checks CHST.DBF and CHTR.DBF of the directory: layout, records,
-// and the names against the substances.
+// An index file of the directory, mapped.
+struct IndexFile {
+  std::string found;  // its name in the directory; empty when there is none
+  std::string error;  // why it could not be read; empty when it is mapped
+  dbtools::MappedFile bytes;
+};
+
+// The files are all mapped first, under the directory's lock, so that they
+// are of one database whatever an import does meanwhile; what is found
+// about them is reported when each is checked.
+void MapDataFile(const Checker& c, const char* name, DataFile& f);
+void MapIndexFile(const Checker& c, std::string_view name, IndexFile& f);
+
+// Checks CHST.DBF and CHTR.DBF of the directory, as mapped: layout,
+// records, and the names against the substances.
 void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr);
 // Checks the index file of a data file when the directory holds one.
-void CheckIndexFile(Checker& c, const DataFile& data, std::string_view index_name);
+void CheckIndexFile(Checker& c, const DataFile& data, const IndexFile& index);
 
 // The path of a file of the directory as problems name it.
 std::string Shown(const Checker& c, const std::string& name);

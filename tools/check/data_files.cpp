@@ -65,19 +65,16 @@ void CheckExtent(Checker& c, DataFile& f) {
 
 // True when the file can be read with the layout: its records (f.records of
 // them) are then checked.
-bool OpenDataFile(Checker& c, const char* name, std::span<const app::FieldLayout> layout,
-                  DataFile& f) {
-  std::string found = dbtools::FindAnyCase(c.dir, name);
-  f.shown = Shown(c, found.empty() ? name : found);
-  if (found.empty()) {
+bool OpenDataFile(Checker& c, std::span<const app::FieldLayout> layout, DataFile& f) {
+  if (f.found.empty()) {
     Report(c, f.shown, 0, "the file is missing");
     return false;
   }
-  std::string why;
-  if (!dbtools::MapFile(c.dir + "/" + found, f.bytes, why)) {
-    Report(c, f.shown, 0, "cannot read the file: " + why);
+  if (!f.error.empty()) {
+    Report(c, f.shown, 0, "cannot read the file: " + f.error);
     return false;
   }
+  std::string why;
   if (!dbtools::ReadDbfHeader(f.bytes.view(), f.header, why)) {
     Report(c, f.shown, 0, why);
     return false;
@@ -130,11 +127,17 @@ void Report(Checker& c, const std::string& file, uint64_t record, const std::str
     std::printf("%s: %s\n", dbtools::ShowUtf8(file).c_str(), dbtools::ShowUtf8(message).c_str());
 }
 
+void MapDataFile(const Checker& c, const char* name, DataFile& f) {
+  f.found = dbtools::FindAnyCase(c.dir, name);
+  f.shown = Shown(c, f.found.empty() ? name : f.found);
+  if (!f.found.empty()) dbtools::MapFile(c.dir + "/" + f.found, f.bytes, f.error);
+}
+
 void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
   using namespace app;
   // Substances: sorted CAS numbers with their record, for the names.
   std::vector<std::pair<long long, uint32_t>> substances;
-  if (OpenDataFile(c, "CHST.DBF", kChstLayout, chst)) {
+  if (OpenDataFile(c, kChstLayout, chst)) {
     std::unordered_map<long long, uint32_t> first_record;
     first_record.reserve(chst.header.records);
     for (uint32_t r = 1; r <= chst.records; ++r) {
@@ -162,7 +165,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
     std::sort(substances.begin(), substances.end());
   }
 
-  if (!OpenDataFile(c, "CHTR.DBF", kChtrLayout, chtr)) return;
+  if (!OpenDataFile(c, kChtrLayout, chtr)) return;
   std::vector<uint8_t> names_of(substances.size(), 0);
   // The names are checked against the substances only when none of these
   // was cut away.

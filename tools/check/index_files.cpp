@@ -18,20 +18,19 @@ struct Index {
 
 }  // namespace
 
-void CheckIndexFile(Checker& c, const DataFile& data, std::string_view index_name) {
-  std::string name = dbtools::FindAnyCase(c.dir, index_name);
-  if (name.empty()) return;  // built by the program at its next start
-  const std::string shown = Shown(c, name);
-  dbtools::MappedFile file;
-  std::string why;
-  if (!dbtools::MapFile(c.dir + "/" + name, file, why)) {
-    Report(c, shown, 0, "cannot read the file: " + why);
+void MapIndexFile(const Checker& c, std::string_view name, IndexFile& f) {
+  f.found = dbtools::FindAnyCase(c.dir, name);
+  if (!f.found.empty()) dbtools::MapFile(c.dir + "/" + f.found, f.bytes, f.error);
+}
+
+void CheckIndexFile(Checker& c, const DataFile& data, const IndexFile& index_file) {
+  if (index_file.found.empty()) return;  // built by the program at its next start
+  const std::string shown = Shown(c, index_file.found);
+  if (!index_file.error.empty()) {
+    Report(c, shown, 0, "cannot read the file: " + index_file.error);
     return;
   }
-  struct Unmap {
-    dbtools::MappedFile& f;
-    ~Unmap() { dbtools::UnmapFile(f); }
-  } unmap{file};
+  const dbtools::MappedFile& file = index_file.bytes;
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.data);
   if (file.size < idx::kHeaderSize) {
     Report(c, shown, 0, "the file is too short for an index header");

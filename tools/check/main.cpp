@@ -47,20 +47,28 @@ int main(int argc, char** argv) {
   if (stat(c.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return dbtools::UsageError(kProgram, "'" + c.dir + "' is not a directory");
 
-  // Held for the whole check: the files are opened as it goes.
-  platform::ScopedDatabaseLock readers;
-  if (!dbtools::LockForReading(kProgram, c.dir, readers.lock)) return 2;
+  // Mapped under the directory's lock, checked once it is let go: an import
+  // waits only for the opening, not for the whole check.
+  check::DataFile chst, chtr;
+  check::IndexFile chst_index, chtr_index;
+  {
+    platform::ScopedDatabaseLock readers;
+    if (!dbtools::LockForReading(kProgram, c.dir, readers.lock)) return 2;
+    check::MapDataFile(c, "CHST.DBF", chst);
+    check::MapDataFile(c, "CHTR.DBF", chtr);
+    check::MapIndexFile(c, "CHST.IND", chst_index);
+    check::MapIndexFile(c, "CHTR.IND", chtr_index);
+  }
 
   dbtools::Progress progress;
   dbtools::StartProgress(progress, kProgram, line.quiet);
   dbtools::ProgressStage(progress, "records checked");
   c.progress = &progress;
-  check::DataFile chst, chtr;
   check::CheckDataFiles(c, chst, chtr);
-  check::CheckIndexFile(c, chst, "CHST.IND");
-  check::CheckIndexFile(c, chtr, "CHTR.IND");
-  dbtools::UnmapFile(chst.bytes);
-  dbtools::UnmapFile(chtr.bytes);
+  check::CheckIndexFile(c, chst, chst_index);
+  check::CheckIndexFile(c, chtr, chtr_index);
+  for (dbtools::MappedFile* f : {&chst.bytes, &chtr.bytes, &chst_index.bytes, &chtr_index.bytes})
+    dbtools::UnmapFile(*f);
   dbtools::EndProgress(progress);
   // A report that did not reach its reader is no answer: not a quiet 1.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
