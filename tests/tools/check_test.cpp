@@ -326,6 +326,12 @@ TEST_F(CheckTest, EachFaultIsReportedWithItsFileAndRecord) {
          return std::vector<std::string>{
              "CHST.DBF:3: molar mass '    12,5 g' is not a number like 46.070"};
        }},
+      {"molar mass 0", [](Files& f) { f.chst.replace(ChstAt(3, 32), 10, "     0.000"); },
+       [](const Files&) {
+         return std::vector<std::string>{
+             "CHST.DBF:3: molar mass '     0.000' is 0 (leave the field blank when it is not "
+             "known)"};
+       }},
       {"empty name", [](Files& f) { f.chtr.replace(ChtrAt(5, 12), 60, std::string(60, ' ')); },
        [](const Files&) { return std::vector<std::string>{"CHTR.DBF:5: the name is empty"}; }},
       {"index of another record count",

@@ -21,16 +21,20 @@ char Hex(int v) {
   return "0123456789ABCDEF"[v & 15];
 }
 
-// A stored molar mass: blank, or digits with a decimal point, right-aligned.
-bool SoundMass(std::string_view stored) {
+// What is wrong with a stored molar mass, or nothing: it is blank, or digits
+// with a decimal point, right-aligned, and not 0 (a mass not known is blank).
+std::string MassProblem(std::string_view stored) {
   std::string t = dbtools::Trim(stored);
-  if (t.empty()) return true;
-  if (stored.back() == ' ') return false;
+  if (t.empty()) return {};
+  std::string shown = "molar mass '" + dbtools::ShowCp437(stored) + "'";
   std::size_t point = t.find('.');
-  bool digits = point != 0 && point != t.size() - 1;
+  bool digits = stored.back() != ' ' && point != 0 && point != t.size() - 1;
   for (std::size_t k = 0; digits && k < t.size(); ++k)
     if (k != point && !IsDigit(t[k])) digits = false;
-  return digits && t.find_first_not_of("0.") != std::string::npos;
+  if (!digits) return shown + " is not a number like 46.070";
+  if (t.find_first_not_of("0.") == std::string::npos)
+    return shown + " is 0 (leave the field blank when it is not known)";
+  return {};
 }
 
 // The records the file holds against the count in its header, and what
@@ -156,10 +160,8 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
         std::string problem = dbtools::FormulaProblem(formula);
         if (!problem.empty()) Report(c, chst.shown, r, problem);
       }
-      std::string_view mass = chst.Field(r, kChstMolmasse);
-      if (!SoundMass(mass))
-        Report(c, chst.shown, r,
-               "molar mass '" + dbtools::ShowCp437(mass) + "' is not a number like 46.070");
+      std::string problem = MassProblem(chst.Field(r, kChstMolmasse));
+      if (!problem.empty()) Report(c, chst.shown, r, problem);
       dbtools::ProgressStep(*c.progress);
     }
     std::sort(substances.begin(), substances.end());
