@@ -70,10 +70,6 @@ int main(int argc, char** argv) {
   for (dbtools::MappedFile* f : {&chst.bytes, &chtr.bytes, &chst_index.bytes, &chtr_index.bytes})
     dbtools::UnmapFile(*f);
   dbtools::EndProgress(progress);
-  // A report that did not reach its reader is no answer: not a quiet 1.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: write error on standard output\n", kProgram);
-    return 2;
-  }
+  if (int status = dbtools::StandardOutputWritten(kProgram); status != 0) return status;
   return c.problems == 0 ? 0 : 1;
 }

@@ -16,6 +16,12 @@ int UsageError(const char* program, const std::string& message) {
   return kExitUsage;
 }
 
+int StandardOutputWritten(const char* program) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "%s: write error on standard output\n", program);
+  return kExitUsage;
+}
+
 int ParseCommandLine(int argc, char** argv, const char* program, void (*usage)(),
                      const std::vector<ToolOption>& options, CommandLine& line) {
   std::vector<option> longopts = {{"quiet", no_argument, nullptr, 'q'},
@@ -40,11 +46,11 @@ int ParseCommandLine(int argc, char** argv, const char* program, void (*usage)()
     }
     if (c == kOptionHelp) {
       usage();
-      return 0;
+      return StandardOutputWritten(program);
     }
     if (c == kOptionVersion) {
       std::printf("%s (VORELIS) %s\n", program, VORELIS_VERSION);
-      return 0;
+      return StandardOutputWritten(program);
     }
     if (c == ':')
       return UsageError(program, "option '" +

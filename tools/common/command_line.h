@@ -1,6 +1,6 @@
 // The GNU-style command line the database tools share: --help and --version
 // on standard output with exit status 0, usage errors on standard error
-// with exit status 2.
+// with exit status 2, and so is output that cannot be written.
 #pragma once
 
 #include <getopt.h>
@@ -37,5 +37,10 @@ int ParseCommandLine(int argc, char** argv, const char* program, void (*usage)()
 
 // "PROGRAM: message" and the hint to --help on standard error; returns 2.
 int UsageError(const char* program, const std::string& message);
+
+// Flushes standard output: 0 when all that was written to it got there;
+// otherwise "PROGRAM: write error on standard output" on standard error and
+// 2, for an answer that did not reach its reader is no answer.
+int StandardOutputWritten(const char* program);
 
 }  // namespace dbtools
