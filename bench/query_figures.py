@@ -12,6 +12,9 @@ $BENCH_REPETITIONS runs (default 5), output to a pipe that reads it all:
 - one CAS number against a thousand of them in one call (standard input):
   the call opens the database once, so a thousand take less than 3 times as
   long as one;
+- 20 lines of CAS numbers on standard input against 2,000,000: the peak of
+  private memory, sampled as below. Each line is answered as it is read, so the
+  2,000,000 stay within the private memory of the 20;
 - a name query that finds about ten substances against one that finds
   most of them: the peak of private memory (Anonymous in
   /proc/PID/smaps_rollup, sampled every millisecond) and the peak resident
@@ -126,6 +129,16 @@ def main():
     figures.append(("cas: 1 CAS number", f"{t1 * 1000:.1f} ms", ""))
     figures.append((f"cas: {len(cas)} CAS numbers in one call", f"{t1000 * 1000:.1f} ms",
                     f"{t1000 / t1:.2f}x one (goal < 3x: {'met' if t1000 < 3 * t1 else 'missed'})"))
+    # Standard input is answered line by line: the private memory of 2,000,000
+    # lines stays within that of 20.
+    lines = [median(q + ["--format=csv", "--fields=cas", "cas", "-"], f"{one}\n".encode() * n,
+                    sample=True) for n in (20, 2000000)]
+    figures.append(("cas -: 20 lines", f"{lines[0][0] * 1000:.1f} ms",
+                    f"private {lines[0][2] / 1024:.1f} MiB"))
+    flat = lines[1][2] <= lines[0][2] + 1024  # one MiB of slack for the sampling
+    figures.append(("cas -: 2,000,000 lines", f"{lines[1][0] * 1000:.0f} ms",
+                    f"private {lines[1][2] / 1024:.1f} MiB, +{(lines[1][2] - lines[0][2]) / 1024:.1f}"
+                    f" MiB (goal: within the 20 lines': {'met' if flat else 'missed'})"))
     few = median(q + ["--format=json", "name", rare], sample=True)
     many = median(q + ["--format=json", "name", "e"], sample=True)
     mapped = sum(os.path.getsize(os.path.join(db, f)) for f in os.listdir(db)

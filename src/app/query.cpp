@@ -2,11 +2,13 @@
 
 #include <iconv.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -339,9 +341,13 @@ void Write(Output& o, const std::string& input, const QuerySubstance& s) {
   ++o.substances;
 }
 
+void Flush(Output& o) {
+  if (!o.failed && std::fflush(stdout) != 0) o.failed = true;
+}
+
 void End(Output& o) {
   if (o.format == OutputFormat::kJson) Put(o, o.substances == 0 ? "]\n" : "\n]\n");
-  if (!o.failed && std::fflush(stdout) != 0) o.failed = true;
+  Flush(o);
 }
 
 // --- Messages and halts.
@@ -380,7 +386,7 @@ void HaltToStandardError() {
 
 // --- The queries.
 
-// One query checked before the database is opened: its input as typed
+// One query checked before it is looked up: its input as typed
 // (UTF-8) and what the search takes.
 struct Query {
   std::string input;
@@ -452,53 +458,69 @@ std::string Prepare(Command command, const std::vector<std::string>& words, Quer
   }
 }
 
-// The queries of the command line in their order, "-" standing for the
-// lines of standard input (blank ones passed over). Each problem goes to
-// standard error at once; false when there was one.
-bool ReadQueries(const CommandLine& line, std::vector<Query>& queries) {
-  LocaleText locale;
-  bool sound = true;
-  auto take = [&](const std::vector<std::string>& words) {
-    Query q;
-    std::string problem = Prepare(line.command, words, q);
-    if (!problem.empty()) {
-      Complain(problem);
-      sound = false;
-      return;
-    }
-    queries.push_back(std::move(q));
-  };
-  auto standardInput = [&] {
-    for (std::string text; std::getline(std::cin, text);) {
-      if (!text.empty() && text.back() == '\r') text.pop_back();
-      std::vector<std::string> words = Words(locale.Utf8(text));
-      if (words.empty()) continue;
-      if (line.command == Command::kName) {
-        take(words);
-      } else {
-        take({Trimmed(locale.Utf8(text))});
+// --- Standard input.
+
+// The longest line of standard input taken as a query, its end not counted:
+// a longer one is no query, and input without line ends (a device, a
+// binary file) is not read on without bound.
+constexpr std::size_t kMaxInputLine = 4096;
+
+// Standard input, read in blocks and handed out line by line.
+struct InputLines {
+  std::vector<char> buffer = std::vector<char>(1 << 16);
+  std::size_t at = 0, end = 0;  // the part of buffer not handed out yet
+  std::size_t number = 0;       // lines handed out
+  bool ended = false;           // nothing more is read
+  int error = 0;                // errno of a read that failed
+};
+
+enum class LineStep { kLine, kEnd, kTooLong, kReadError };
+
+// The next line, without its end (LF, or CR LF). `waiting` runs before each
+// read that may wait for the writer, so that a writer who waits for the
+// answers so far has them before it writes on.
+template <typename Waiting>
+LineStep NextLine(InputLines& in, std::string& text, Waiting waiting) {
+  text.clear();
+  for (;;) {
+    if (in.at == in.end) {
+      // A last line without its end is a line.
+      if (in.ended) return text.empty() ? LineStep::kEnd : (++in.number, LineStep::kLine);
+      waiting();
+      ssize_t got = read(STDIN_FILENO, in.buffer.data(), in.buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        in.error = errno;
+        in.ended = true;
+        return LineStep::kReadError;
       }
+      in.at = 0;
+      in.end = static_cast<std::size_t>(got);
+      in.ended = got == 0;
+      continue;
     }
-  };
-  if (line.command == Command::kName) {
-    if (line.arguments.size() == 1 && line.arguments[0] == kStandardInput) {
-      standardInput();
-    } else {
-      std::vector<std::string> words;
-      for (const std::string& a : line.arguments) words.push_back(locale.Utf8(a));
-      take(words);
+    const char* from = in.buffer.data() + in.at;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', in.end - in.at));
+    std::size_t take = lf ? static_cast<std::size_t>(lf - from) : in.end - in.at;
+    // One byte more for the CR of a CR LF end.
+    if (text.size() + take > kMaxInputLine + 1) {
+      ++in.number;
+      in.ended = true;
+      return LineStep::kTooLong;
     }
-    return sound;
+    text.append(from, take);
+    in.at += take;
+    if (!lf) continue;
+    ++in.at;
+    ++in.number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.size() <= kMaxInputLine) return LineStep::kLine;
+    in.ended = true;
+    return LineStep::kTooLong;
   }
-  for (const std::string& a : line.arguments) {
-    if (a == kStandardInput) {
-      standardInput();
-    } else {
-      take({locale.Utf8(a)});
-    }
-  }
-  return sound;
 }
+
+// --- The queries.
 
 QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
   QuerySubstance s;
@@ -514,72 +536,148 @@ QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
   return s;
 }
 
-int Answer(const CommandLine& line, const std::vector<Query>& queries, bool sound) {
+// One call: its queries are checked, looked up and answered one by one, as
+// they are read, so that nothing grows with their number.
+struct Session {
+  const CommandLine& line;
+  LocaleText locale{};
+  InputLines input{};
+  Output out{};
+  bool opened = false;  // the database is open and the output begun
+  bool sound = true;    // no query was refused, no input was lost
+  bool found = false;
+};
+
+// The database is opened with the first query that is sound: a call whose
+// queries are all refused does not open it.
+void Open(Session& s) {
   runtime::errors.ErrorProc = HaltToStandardError;
   DatabaseInit();
-  Output out;
-  out.format = line.format;
-  out.header = line.header;
-  out.fields = line.fields;
-  if (out.fields.empty()) {
+  s.out.format = s.line.format;
+  s.out.header = s.line.header;
+  s.out.fields = s.line.fields;
+  if (s.out.fields.empty()) {
     for (std::size_t k = 0; k < std::size(kQueryFieldNames); ++k) {
       auto f = static_cast<QueryField>(k);
-      if (f != QueryField::kMatchedNames || line.command == Command::kName) out.fields.push_back(f);
+      if (f != QueryField::kMatchedNames || s.line.command == Command::kName)
+        s.out.fields.push_back(f);
     }
   }
-  Begin(out);
-  bool found = false;
-  for (const Query& q : queries) {
-    out.headed = false;
-    FragmentMatcher matcher;
-    // Each substance is written as the pass finds it, none held.
-    auto put = [&](const QuerySubstance& substance) {
-      Write(out, q.input, substance);
-      found = true;
-      return !out.failed;
-    };
-    auto write = [&](std::string_view cas) {
-      return put(Load(std::string(cas), line.command == Command::kName ? &matcher : nullptr));
-    };
-    switch (line.command) {
-      case Command::kCas:
-        // Found when the master data are.
-        if (QuerySubstance s = Load(q.cas, nullptr); s.masterData) put(s);
-        break;
-      case Command::kName:
-        PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !line.reduced,
-                       line.fold);
-        FragmentStream(matcher, line.limit, write);
-        break;
-      case Command::kFormula:
-        // A formula longer than the stored field is in no record.
-        if (q.formula.size() <= kFormulaWidth)
-          FormulaStream(q.formula + std::string(kFormulaWidth - q.formula.size(), ' '), 0, write);
-        break;
-      default:
-        break;
-    }
-    Heading(out, q.input);
-    if (out.failed) break;
+  Begin(s.out);
+  s.opened = true;
+}
+
+void Trouble(Session& s, std::string_view problem) {
+  Complain(problem);
+  s.sound = false;
+}
+
+// Checks one query and writes its answers; a refused one goes to standard
+// error.
+void Ask(Session& s, const std::vector<std::string>& words) {
+  Query q;
+  if (std::string problem = Prepare(s.line.command, words, q); !problem.empty())
+    return Trouble(s, problem);
+  if (!s.opened) Open(s);
+  Output& out = s.out;
+  out.headed = false;
+  FragmentMatcher matcher;
+  // Each substance is written as the pass finds it, none held.
+  auto put = [&](const QuerySubstance& substance) {
+    Write(out, q.input, substance);
+    s.found = true;
+    return !out.failed;
+  };
+  auto write = [&](std::string_view cas) {
+    return put(Load(std::string(cas), s.line.command == Command::kName ? &matcher : nullptr));
+  };
+  switch (s.line.command) {
+    case Command::kCas:
+      // Found when the master data are.
+      if (QuerySubstance found = Load(q.cas, nullptr); found.masterData) put(found);
+      break;
+    case Command::kName:
+      PrepareMatcher(matcher, q.fragments[0], q.fragments[1], q.fragments[2], !s.line.reduced,
+                     s.line.fold);
+      FragmentStream(matcher, s.line.limit, write);
+      break;
+    case Command::kFormula:
+      // A formula longer than the stored field is in no record.
+      if (q.formula.size() <= kFormulaWidth)
+        FormulaStream(q.formula + std::string(kFormulaWidth - q.formula.size(), ' '), 0, write);
+      break;
+    default:
+      break;
   }
-  End(out);
-  if (out.failed) {
+  Heading(out, q.input);
+}
+
+// The lines of standard input, one query each (for name, the fragments of
+// one query separated by blanks), blank ones passed over; each answered
+// before the next is read.
+void AskStandardInput(Session& s) {
+  for (std::string text;;) {
+    switch (NextLine(s.input, text, [&] { Flush(s.out); })) {
+      case LineStep::kLine:
+        break;
+      case LineStep::kEnd:
+        return;
+      case LineStep::kTooLong:
+        return Trouble(s, "standard input, line " + std::to_string(s.input.number) +
+                              ": longer than " + std::to_string(kMaxInputLine) +
+                              " bytes; the rest is not read");
+      case LineStep::kReadError:
+        return Trouble(s,
+                       std::string("cannot read standard input: ") + std::strerror(s.input.error));
+    }
+    std::string typed = s.locale.Utf8(text);
+    std::vector<std::string> words = Words(typed);
+    if (words.empty()) continue;
+    if (s.line.command == Command::kName) {
+      Ask(s, words);
+    } else {
+      Ask(s, {Trimmed(typed)});
+    }
+    if (s.out.failed) return;
+  }
+}
+
+// The queries of the command line in their order, "-" standing for the
+// lines of standard input.
+int Run(Session& s) {
+  const CommandLine& line = s.line;
+  if (line.command == Command::kName &&
+      !(line.arguments.size() == 1 && line.arguments[0] == kStandardInput)) {
+    std::vector<std::string> words;
+    for (const std::string& a : line.arguments) words.push_back(s.locale.Utf8(a));
+    Ask(s, words);
+  } else {
+    for (const std::string& a : line.arguments) {
+      if (a == kStandardInput) {
+        AskStandardInput(s);
+      } else {
+        Ask(s, {s.locale.Utf8(a)});
+      }
+      if (s.out.failed) break;
+    }
+  }
+  // Nothing to look up: the database was not opened, nothing is written.
+  if (!s.opened) return s.sound ? kNothingFoundStatus : kTroubleStatus;
+  End(s.out);
+  if (s.out.failed) {
     Complain("write error on standard output");
     return kTroubleStatus;
   }
-  if (!sound) return kTroubleStatus;
-  return found ? kFoundStatus : kNothingFoundStatus;
+  if (!s.sound) return kTroubleStatus;
+  return s.found ? kFoundStatus : kNothingFoundStatus;
 }
 
 }  // namespace
 
 int RunQuery(const CommandLine& line) {
   try {
-    std::vector<Query> queries;
-    bool sound = ReadQueries(line, queries);
-    // Nothing to look up: the database is not opened.
-    if (queries.empty()) return sound ? kNothingFoundStatus : kTroubleStatus;
-    return Answer(line, queries, sound);
+    Session session{line};
+    return Run(session);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     Complain("out of memory");

@@ -141,6 +141,43 @@ expect "a refused line: status" 2 "$status"
 expect "a refused line: the others" "64-17-5,64-17-5 50-00-0,50-00-0" "$(tr '\n' ' ' <"$DIR/out" | sed 's/ $//')"
 expect "a refused line: the message" "vorelis: '64-17-4': CAS - Nummer ist fehlerhaft" "$(cat "$DIR/err")"
 
+# --- Standard input is read line by line, each line answered before the
+# next is read: a coprocess writes a line and reads its answer, then the
+# next (the read waits for the answer; its timeout only ends a hang).
+coproc CO { q --format=csv --no-header --fields=formula cas - 2>"$DIR/co.err"; }
+for line in 64-17-5 "  7732185 " 50-00-0; do
+  printf '%s\n' "$line" >&"${CO[1]}"
+  IFS= read -r -t 60 answer <&"${CO[0]}" || answer="no answer"
+  expect "coprocess: the answer to '$line'" \
+    "$(q --format=csv --no-header --fields=formula cas "$line" </dev/null)" "$answer"
+done
+exec {CO[1]}>&-
+status=0
+wait "$CO_PID" || status=$?
+expect "coprocess: status" 0 "$status"
+expect "coprocess: no message" "" "$(cat "$DIR/co.err")"
+# A line longer than 4096 bytes is refused with its number, and reading
+# stops there, also on input that has no line ends at all; one of 4096
+# bytes (leading zeros of a CAS number) is a query.
+status=0
+timeout 60 env -u TERM LC_ALL=C.UTF-8 "$VORELIS_BIN/vorelis" -d "$DB" cas - </dev/zero \
+  >"$DIR/out" 2>"$DIR/err" || status=$?
+expect "/dev/zero: status" 2 "$status"
+expect "/dev/zero: the message" \
+  "vorelis: standard input, line 1: longer than 4096 bytes; the rest is not read" "$(cat "$DIR/err")"
+long=$(printf '%04096d' 64175)
+for ending in '\n' '\r\n'; do
+  status=0
+  printf "64-17-5\n$long$ending%s7732-18-5\n" "$long" |
+    q --format=csv --no-header --fields=cas cas - >"$DIR/out" 2>"$DIR/err" || status=$?
+  expect "a line of 4096 bytes ($ending): status" 2 "$status"
+  expect "a line of 4096 bytes ($ending): taken, the next refused" \
+    "vorelis: standard input, line 3: longer than 4096 bytes; the rest is not read" \
+    "$(cat "$DIR/err")"
+  expect "a line of 4096 bytes ($ending): the lines before answered" \
+    "64-17-5,64-17-5 $long,64-17-5" "$(tr '\n' ' ' <"$DIR/out" | sed 's/ $//')"
+done
+
 # --- The columns.
 expect "--fields orders the columns" "input,formula,cas" \
   "$(q --format=csv --fields=formula,cas cas 64-17-5 </dev/null | head -1)"
