@@ -437,7 +437,9 @@ std::string Prepare(Command command, const std::vector<std::string>& words, Quer
       for (std::size_t i = 0; i < words.size(); ++i) {
         bool ok = true, valid = true;
         std::string fragment = platform::Cp437FromUtf8(words[i], &ok, &valid);
-        if (!valid || !ok)
+        if (!valid)
+          return "fragment " + Quoted(words[i]) + " is not text in the encoding of the locale";
+        if (!ok)
           return "fragment " + Quoted(words[i]) + " has characters without a code-page-437 form";
         if (fragment.size() > kFragmentWidth)
           return "fragment " + Quoted(words[i]) + " is longer than 20 characters";

@@ -175,6 +175,7 @@ status_case 2 "'64-17-4': CAS - Nummer ist fehlerhaft" cas 64-17-4
 status_case 0 "" cas 64175
 status_case 2 "CAS number 'ä-17-5' is malformed" cas ä-17-5
 status_case 2 "fragment '€' has characters without a code-page-437 form" name €
+status_case 2 "fragment '\xE4thanol' is not text in the encoding of the locale" name $'\xe4thanol'
 status_case 2 "formula '\x1B[2J': a character at position 1 has no place" formula $'\e[2J'
 status_case 1 "" formula Xe
 status_case 2 "symbols are case-sensitive" formula c2h6o
