@@ -2,12 +2,9 @@
 # The demo database as `make run` builds it: VORELIS finds acetone by a
 # fragment of its name, by its CAS number and by its formula.
 . "$(dirname "$0")/lib/tmux.sh"
-: "${VORELIS_SOURCE_DIR:?}"
 . "$(dirname "$0")/lib/substances.sh"
 
-"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-: >"$E2E_DIR/vorelis.conf"
+e2e_demo_database
 e2e_vorelis
 e2e_wait_menu
 

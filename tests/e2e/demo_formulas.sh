@@ -5,12 +5,9 @@
 # hydrogen first, typed exactly. A table in any order is imported into that
 # form, and the queries find a substance however its formula is typed.
 . "$(dirname "$0")/lib/tmux.sh"
-: "${VORELIS_SOURCE_DIR:?}"
 . "$(dirname "$0")/lib/substances.sh"
 
-"$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-: >"$E2E_DIR/vorelis.conf"
+e2e_demo_database
 
 # CAS number and formula of each such substance of the demo table.
 python3 - "$VORELIS_SOURCE_DIR/demo/substances.csv" >"$E2E_DIR/affected" <<'PY'

@@ -31,7 +31,5 @@ for round in 1 2; do
   e2e_wait_for "F7    E N D E"
 done
 t send-keys -t e2e F7
-e2e_wait_for "modes"
-e2e_check "exit status" "exit status 0" 'e2e_exit_status'
-e2e_check "terminal modes" "modes restored" 'e2e_modes'
+e2e_ended "F7" 0
 e2e_finish

@@ -107,9 +107,7 @@ e2e_expect "program: no UTF-8 sequence" "0" "$(utf8_sequences)"
 t send-keys -t e2e F1
 e2e_wait_for "F7    E N D E"
 t send-keys -t e2e F7
-e2e_wait_for "modes"
-e2e_check "program: exit status" "exit status 0" 'e2e_exit_status'
-e2e_check "program: terminal modes" "modes restored" 'e2e_modes'
+e2e_ended "program" 0
 
 # Keys come in the locale's set too: BDh is the one-half of ISO-8859-1 (ABh
 # in code page 437) and the oe of ISO-8859-15, which the code page lacks, so

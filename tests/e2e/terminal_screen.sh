@@ -69,9 +69,7 @@ e2e_start tmux-256color "sh -c 'echo \$\$ >\"$E2E_DIR/pid\"; exec \"$PROBE\" del
 e2e_wait_for "during the delay"
 e2e_check "the delay is still running" "" 'e2e_rows_with "after the delay"'
 kill -s TERM "$(cat "$E2E_DIR/pid")"
-e2e_wait_for "modes"
-e2e_check "a delay ended by SIGTERM: exit status" "exit status 143" 'e2e_exit_status'
-e2e_check "a delay ended by SIGTERM: terminal modes" "modes restored" 'e2e_modes'
+e2e_ended "a delay ended by SIGTERM" 143
 # A short delay ends, and the program goes on after it.
 e2e_start tmux-256color "'$PROBE' delay 100"
 e2e_wait_for "after the delay"

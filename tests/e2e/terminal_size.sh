@@ -15,9 +15,7 @@ for key in Escape F7; do
   e2e_wait_for "$NOTICE"
   e2e_check "$key: the way out below the notice" "Esc oder F7 beendet VORELIS." 'e2e_row 2'
   t send-keys -t e2e "$key"
-  e2e_wait_for "modes"
-  e2e_check "$key: exit status" "exit status 0" 'e2e_exit_status'
-  e2e_check "$key: terminal modes" "modes restored" 'e2e_modes'
+  e2e_ended "$key" 0
 done
 
 # Another key is dropped; the program goes on once the terminal is large
@@ -32,7 +30,5 @@ e2e_wait_for "F7    E N D E"
 e2e_check "a key typed under the notice is dropped" "" 'e2e_rows_with "Suchen nach CAS-Nummer"'
 e2e_check "the notice is gone" "" 'e2e_rows_with "VORELIS braucht"'
 t send-keys -t e2e F7
-e2e_wait_for "modes"
-e2e_check "F7 from the menu: exit status" "exit status 0" 'e2e_exit_status'
-e2e_check "F7 from the menu: terminal modes" "modes restored" 'e2e_modes'
+e2e_ended "F7 from the menu" 0
 e2e_finish

@@ -23,6 +23,7 @@ e2e_substance_database() {
 # The demo database (demo/*.csv) in the test's directory, with settings that
 # set nothing.
 e2e_demo_database() {
+  : "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
   "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
     "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
   : >"$E2E_DIR/vorelis.conf"

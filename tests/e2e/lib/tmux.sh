@@ -133,6 +133,14 @@ e2e_modes() { e2e_screen | grep -o 'modes [a-z]*' || true; }
 e2e_count() { e2e_screen | grep -c -- "$1" || true; }
 e2e_rows_with() { e2e_screen | grep -F -- "$1" || true; }
 
+# Waits for the program to end and checks that it ended with the status
+# given and left the terminal modes as it found them.
+e2e_ended() {  # description, exit status
+  e2e_wait_for "modes"
+  e2e_check "$1: exit status" "exit status $2" 'e2e_exit_status'
+  e2e_check "$1: terminal modes" "modes restored" 'e2e_modes'
+}
+
 e2e_finish() {
   if [ "$E2E_FAILURES" -ne 0 ]; then
     echo "$E2E_FAILURES check(s) failed" >&2
