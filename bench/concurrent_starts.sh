@@ -20,29 +20,12 @@ rounds=${2:-20}
 substances=${3:-200000}
 names=${4:-1000000}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source "$source_dir/bench/lib/screen_bench.sh"
 work=$build/bench-concurrent
 db=$work/db
-socket="vorelis-bench-concurrent-$$"
-menu="F7    E N D E"
-
-t() { tmux -L "$socket" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-
-for program in "$build/vorelis" "$build/tools/vorelis-gen-db"; do
-  [ -x "$program" ] || { echo "concurrent_starts.sh: $program is not built" >&2; exit 1; }
-done
-rm -rf "$work"
-mkdir -p "$work"
+bench_setup concurrent_starts "$work" "$build/vorelis" "$build/tools/vorelis-gen-db"
 "$build/tools/vorelis-gen-db" --dir="$db" --input="$source_dir/data/pubchem-substances.tsv" \
   --substances="$substances" --names="$names" >/dev/null
-printf 'set -g default-terminal "tmux-256color"\nset -g escape-time 0\nset -g status off\n' \
-  >"$work/tmux.conf"
-t -f "$work/tmux.conf" new-session -d -s idle "sleep 100000"
 
 now() { date +%s.%N; }
 # Starts the program in session NAME; the shell there prints its status.
@@ -50,7 +33,6 @@ start() {
   t new-session -d -x 80 -y 25 -s "$1" \
     "cd '$db' && sh -c 'echo \$\$ >\"$work/$1.pid\"; exec \"$build/vorelis\"'; echo \"status \$?\"; sleep 100000"
 }
-shows() { t capture-pane -p -t "$1" | grep -qF -- "$2"; }
 # Waits (at most 600 s) until session NAME shows the text; prints the
 # seconds since START, or "halted" when the program ended before.
 wait_shows() {

@@ -20,23 +20,10 @@ build=$(cd "${1:?usage: bench/import_overlap.sh BUILD_DIR [SECONDS [QUERY_LOOPS 
 seconds=${2:-60}
 loops=${3:-4}
 substances=${4:-2000}
+source "$(dirname "$0")/lib/screen_bench.sh"
 work=$build/bench-overlap
 db=$work/db
-socket="vorelis-bench-overlap-$$"
-menu="F7    E N D E"
-t() { tmux -L "$socket" "$@"; }
-cleanup() {
-  t kill-server 2>/dev/null || true
-  jobs -p | xargs -r kill 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
-for program in "$build/vorelis" "$build/tools/vorelis-import"; do
-  [ -x "$program" ] || { echo "import_overlap.sh: $program is not built" >&2; exit 1; }
-done
-rm -rf "$work"
-mkdir -p "$work"
+bench_setup import_overlap "$work" "$build/vorelis" "$build/tools/vorelis-import"
 export VORELIS_CONFIG="$work/vorelis.conf" HOME=/nonexistent
 printf 'user = Gast\n' >"$VORELIS_CONFIG"
 
@@ -90,25 +77,21 @@ query_loop() {
     fi
   done >"$work/query-$1.log"
 }
-shows() { t capture-pane -p -t screen | grep -qF -- "$1"; }
 screen_loop() {
-  printf 'set -g default-terminal "tmux-256color"\nset -g escape-time 0\nset -g status off\n' \
-    >"$work/tmux.conf"
-  t -f "$work/tmux.conf" new-session -d -s idle "sleep 100000"
   while [ "$SECONDS" -lt "$end" ]; do
     t new-session -d -x 80 -y 25 -s screen \
       "cd '$db' && '$build/vorelis'; echo \"status \$?\"; sleep 100000"
     local seen=""
     while [ -z "$seen" ]; do
-      if shows "$menu"; then
+      if shows screen "$menu"; then
         t send-keys -t screen F7
         seen=menu
-      elif shows "status "; then
+      elif shows screen "status "; then
         seen=halted
       fi
     done
-    while ! shows "status "; do :; done
-    if [ "$seen" = menu ] && shows "status 0"; then
+    while ! shows screen "status "; do :; done
+    if [ "$seen" = menu ] && shows screen "status 0"; then
       echo started
     else
       echo halted
