@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/held_files.h"
 #include "platform/pause_point.h"
 
@@ -62,6 +63,35 @@ bool Rename(const std::string& from, const std::string& to, const std::string& a
   failure.err = errno;
   failure.path = about;
   return false;
+}
+
+// Removes the files of dir whose names equal name ignoring case; with
+// keep_exact the file spelled exactly as name stays. False with the
+// failure when one could not be removed.
+bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exact,
+                   ReplaceFailure& failure) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    failure.err = errno;
+    failure.path = dir;
+    return false;
+  }
+  std::vector<std::string> doomed;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (SameNameIgnoringCase(entry, name) && !(keep_exact && entry == name))
+      doomed.emplace_back(entry);
+  }
+  ::closedir(d);
+  for (const std::string& f : doomed) {
+    const std::string path = In(dir, f);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      failure.err = errno;
+      failure.path = path;
+      return false;
+    }
+  }
+  return true;
 }
 
 // Puts the new file of one entry in place; done already when it is there.
@@ -170,6 +200,12 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A held journal: closing it lets the lock go.
+struct ClosedOnExit {
+  int fd;
+  ~ClosedOnExit() { ::close(fd); }
+};
+
 // Opens the journal of dir and holds it, waiting for the process that holds
 // it; -1 when there is none (or it is not a regular file).
 int HoldJournal(const std::string& dir, void (*onInterrupt)()) {
@@ -208,39 +244,6 @@ std::string ReadAll(int fd) {
 }
 
 }  // namespace
-
-void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exact,
-                   ReplaceFailure& failure) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) {
-    failure.err = errno;
-    failure.path = dir;
-    return false;
-  }
-  std::vector<std::string> doomed;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (SameNameIgnoringCase(entry, name) && !(keep_exact && entry == name))
-      doomed.emplace_back(entry);
-  }
-  ::closedir(d);
-  for (const std::string& f : doomed) {
-    const std::string path = In(dir, f);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      failure.err = errno;
-      failure.path = path;
-      return false;
-    }
-  }
-  return true;
-}
 
 bool ReplacementPending(const std::string& dir) {
   // Only a regular file is a journal: anything else at the name is none
@@ -310,10 +313,7 @@ bool ReplaceFiles(const std::string& dir, const std::vector<NewFile>& files,
       break;
     ::close(fd);  // taken for an incomplete one and removed meanwhile
   }
-  struct Held {
-    int fd;
-    ~Held() { ::close(fd); }
-  } held{fd};
+  const ClosedOnExit held{fd};
   if (!WriteAll(fd, JournalText(j)) || ::fsync(fd) != 0) {
     failure.err = errno;
     failure.path = journal;
@@ -346,10 +346,7 @@ Settled SettleReplacement(const std::string& dir, ReplaceFailure& failure, void 
   failure = ReplaceFailure{};
   int fd = HoldJournal(dir, onInterrupt);
   if (fd < 0) return Settled::Nothing;
-  struct Held {
-    int fd;
-    ~Held() { ::close(fd); }
-  } held{fd};
+  const ClosedOnExit held{fd};
   const std::string journal = In(dir, kReplaceJournalName);
   Journal j;
   Settled settled = Settled::RolledBack;

@@ -59,13 +59,4 @@ void LockForReading(const std::string& dir, DatabaseLock& readers, void (*onInte
 Settled SettleForReading(const std::string& dir, DatabaseLock& readers, ReplaceFailure& failure,
                          void (*onInterrupt)() = nullptr);
 
-// Removes the files of dir whose names equal name ignoring case; with
-// keep_exact the file spelled exactly as name stays. False with the
-// failure when one could not be removed.
-bool RemoveAnyCase(const std::string& dir, std::string_view name, bool keep_exact,
-                   ReplaceFailure& failure);
-
-// Makes the names of dir durable.
-void SyncDirectory(const std::string& dir);
-
 }  // namespace platform

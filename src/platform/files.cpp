@@ -209,8 +209,8 @@ int SyncFile(File& file) {
   return 0;
 }
 
-int SyncDirectoryOf(const std::string& path) {
-  int fd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosCodeFromErrno(errno);
   int rc = 0;
   while (::fsync(fd) != 0) {
@@ -221,6 +221,10 @@ int SyncDirectoryOf(const std::string& path) {
   }
   ::close(fd);
   return rc;
+}
+
+int SyncDirectoryOf(const std::string& path) {
+  return SyncDirectory(DirOf(path));
 }
 
 int CloseFile(File& file) {

@@ -32,7 +32,9 @@ int FileSize(File& file, uint64_t* size);
 // Makes what was written to the file durable (on the disk, not only in the
 // system's cache).
 int SyncFile(File& file);
-// Makes the entries of the directory holding `path` durable (a rename into it).
+// Makes the entries of the directory durable (a rename into it).
+int SyncDirectory(const std::string& dir);
+// The same for the directory holding `path`.
 int SyncDirectoryOf(const std::string& path);
 int CloseFile(File& file);
 int EraseFile(const std::string& name);
