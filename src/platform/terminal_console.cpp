@@ -200,15 +200,21 @@ void RemoveSignalHandlers() {
   for (int i = 0; i < kHandledCount; ++i) sigaction(kHandledSignals[i], &savedActions[i], nullptr);
 }
 
-// A termination signal ends the program through the exit chain, from a
-// point where the program looks at the keyboard or the screen.
+// Ends the program through the exit chain, once: a signal pending while the
+// exit handlers run does not start the end again.
+[[noreturn]] void EndProgram(int status) {
+  term.haltRequested = true;
+  Halt(status);
+}
+
+// A termination signal ends the program, from a point where the program
+// looks at the keyboard or the screen.
 void HaltOnPendingSignal() {
   if (pendingSignal == 0 || term.haltRequested) return;
-  term.haltRequested = true;
   // The orderly end has begun: the exit handlers get the time they need (a
   // second signal still ends the program at once).
   alarm(0);
-  Halt(128 + pendingSignal);
+  EndProgram(128 + pendingSignal);
 }
 
 // --- Colours. PC colour numbers (blue 1, red 4) in the terminal's order (red
@@ -554,10 +560,7 @@ void TerminalPollKeys(int timeoutMs) {
   if (term.tooSmall && state.keys.size() > queued) {
     bool leave = EndKeyAmong(queued);
     state.keys.resize(queued);
-    if (leave) {
-      term.haltRequested = true;
-      Halt(0);
-    }
+    if (leave) EndProgram(0);
     beep();
   }
   if (term.framePending && MonotonicMs() - term.lastFrameMs >= kFrameMs) DrawFrame();
@@ -569,10 +572,7 @@ void TerminalPollKeys(int timeoutMs) {
   // A terminal that has gone away answers every wait at once with nothing;
   // the program would spin, so it ends as on a hang-up.
   if (timeoutMs >= 10 && input.inputs == 0 && MonotonicMs() - before < timeoutMs / 2) {
-    if (++term.quietReads > 1000) {
-      term.haltRequested = true;
-      Halt(128 + SIGHUP);
-    }
+    if (++term.quietReads > 1000) EndProgram(128 + SIGHUP);
   } else {
     term.quietReads = 0;
   }

@@ -91,6 +91,10 @@ void SelectTerminalCharacters() {
   glyphState.utf8 = ascii || std::strcmp(codeset, "UTF-8") == 0;
 }
 
+bool TerminalSpeaksUtf8() {
+  return glyphState.utf8;
+}
+
 void SetUpTerminalGlyphs() {
   for (int code = 0; code < 256; ++code) {
     glyphState.glyphs[code] = FindGlyph(static_cast<uint8_t>(code));

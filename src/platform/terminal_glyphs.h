@@ -12,6 +12,8 @@ namespace platform {
 
 // Chooses the character set from the locale, before the terminal is set up.
 void SelectTerminalCharacters();
+// Whether the character set chosen is UTF-8, for the screen and the keys.
+bool TerminalSpeaksUtf8();
 
 // Works out the glyph of every code for the terminal: after newterm, whose
 // line-drawing characters it uses.

@@ -3,15 +3,14 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS
 #include <curses.h>
-#include <langinfo.h>
 
-#include <cstring>
 #include <cwchar>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/terminal_glyphs.h"
 
 namespace platform {
 
@@ -31,8 +30,6 @@ struct TerminalKeyState {
   // own sequences) and the PC key bytes they stand for.
   std::unordered_map<int, std::string> runTimeCodes;
   int nextOwnCode = kOwnCodeBase;
-  // The terminal speaks UTF-8; otherwise the character set of the locale.
-  bool utf8 = true;
 };
 TerminalKeyState keyState;
 
@@ -320,7 +317,7 @@ void DeliverLocaleCharacters(std::string& pending, bool all) {
 }
 
 void Deliver(std::string& pending, bool all) {
-  if (keyState.utf8) {
+  if (TerminalSpeaksUtf8()) {
     DeliverUtf8(pending, all);
   } else {
     DeliverLocaleCharacters(pending, all);
@@ -348,8 +345,6 @@ std::string PcKeyBytes(bool isKeyCode, uint32_t value) {
 
 void SetUpTerminalKeys() {
   keyState = {};
-  const char* codeset = nl_langinfo(CODESET);
-  keyState.utf8 = codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0;
   // Raw: ^C, ^S, ^Q and ^Z are keys; no CR-to-LF translation, so Enter is 13.
   raw();
   noecho();
