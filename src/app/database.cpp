@@ -1,10 +1,6 @@
 #include "app/database.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "app/appstate.h"
 #include "app/layout_check.h"
@@ -63,11 +59,7 @@ void ActOnSignal() {
 void LockDataFile(StartLock& held) {
   dbf::Select(1);
   dbf::WorkArea* area = dbf::CurrentWorkArea();
-  if (!area) return;
-  int fd = ::open(area->File.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) ActOnSignal();
-  held.dataFile.lock.fd = fd;
+  if (area) platform::LockExistingFile(area->File.path, held.dataFile.lock, ActOnSignal);
 }
 
 void TakeLock(StartLock& held) {

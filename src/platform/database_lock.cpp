@@ -106,6 +106,18 @@ LockOutcome LockDatabaseDirectory(const std::string& dir, LockKind kind, LockWai
   return TakeFlock(fd, kind == LockKind::Shared ? LOCK_SH : LOCK_EX, wait, lock, path, onInterrupt);
 }
 
+LockOutcome LockExistingFile(const std::string& path, DatabaseLock& lock, void (*onInterrupt)()) {
+  LockOutcome outcome{LockResult::Held};
+  if (lock.fd >= 0) return outcome;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    outcome.result = LockResult::Failed;
+    outcome.code = DosCodeFromErrno(errno);
+    return outcome;
+  }
+  return TakeFlock(fd, LOCK_EX, LockWait::Wait, lock, path, onInterrupt);
+}
+
 void UnlockDatabase(DatabaseLock& lock) {
   if (lock.fd < 0) return;
   // Closing the only handle releases the lock.

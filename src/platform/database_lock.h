@@ -48,7 +48,12 @@ LockOutcome LockDatabase(const std::string& dir, LockWait wait, DatabaseLock& lo
 enum class LockKind { Shared, Exclusive };
 LockOutcome LockDatabaseDirectory(const std::string& dir, LockKind kind, LockWait wait,
                                   DatabaseLock& lock, void (*onInterrupt)() = nullptr);
-// Releases either lock.
+// Takes the exclusive lock of the existing file path (a data file, which
+// every user of the database may read), waiting for it as LockDatabase does:
+// in place of the lock file where that cannot be had.
+LockOutcome LockExistingFile(const std::string& path, DatabaseLock& lock,
+                             void (*onInterrupt)() = nullptr);
+// Releases any of these locks.
 void UnlockDatabase(DatabaseLock& lock);
 
 // A lock held for a scope: released when the scope ends, a throw included.
