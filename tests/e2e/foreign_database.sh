@@ -4,20 +4,11 @@
 # (which stores text left-aligned, so its CAS numbers are found through the
 # name search). A file of the same record size with two fields swapped halts
 # with the field that differs instead of showing garbage.
-set -eu
-: "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-foreign.XXXXXX")
-trap 'rm -rf "$DIR"' EXIT
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-for tool in dbfcreate dbfadd; do
-  command -v $tool >/dev/null || { echo "shapelib's $tool is not installed" >&2; exit 1; }
-done
+. "$(dirname "$0")/lib/query.sh"
+e2e_need_shapelib
 PYTHON=/usr/bin/python3
 [ -x "$PYTHON" ] || PYTHON=python3
 "$PYTHON" -c 'import dbf' || { echo "python3-dbf is not installed" >&2; exit 1; }
-export VORELIS_CONFIG="$DIR/vorelis.conf"
-: >"$VORELIS_CONFIG"
 q() { env -u TERM "$VORELIS_BIN/vorelis" "$@" </dev/null; }
 
 # Ethanol with two names, in the layout of the program.

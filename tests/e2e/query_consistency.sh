@@ -6,22 +6,10 @@
 # with Python's csv and json modules and by the text labels, and the parsed
 # forms agree field by field; the hostile values come out as they were
 # written, control bytes as the glyphs the screen shows.
-set -eu
-: "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
-: "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-consistency.XXXXXX")
-trap 'rm -rf "$DIR"' EXIT
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-for tool in dbfcreate dbfadd; do
-  command -v $tool >/dev/null || { echo "shapelib's $tool is not installed" >&2; exit 1; }
-done
-export VORELIS_CONFIG="$DIR/vorelis.conf"
-: >"$VORELIS_CONFIG"
-LIB="$(cd "$(dirname "$0")/lib" && pwd)"
+. "$(dirname "$0")/lib/query.sh"
+e2e_need_shapelib
 
-"$VORELIS_BIN/tools/vorelis-import" --dir "$DIR/demo" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+e2e_import_demo "$DIR/demo"
 
 # The hostile database: text fields in CP437 bytes as another writer leaves
 # them (84h is "ä", 99h "Ö", E1h "ß").
@@ -80,7 +68,7 @@ run hostile-cas "$DIR/hostile" "$DIR/hostile.cas" cas -
 printf '%s\n' e a l benzol wasser >"$DIR/hostile.names"
 run hostile-name "$DIR/hostile" "$DIR/hostile.names" name -
 
-python3 - "$DIR" "$LIB" <<'PY' || FAILURES=$((FAILURES + 1))
+python3 - "$DIR" "$E2E_LIB" <<'PY' || FAILURES=$((FAILURES + 1))
 import sys
 out, lib = sys.argv[1], sys.argv[2]
 sys.path.insert(0, lib)

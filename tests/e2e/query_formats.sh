@@ -3,19 +3,10 @@
 # every substance they write, in text, CSV and JSON, checked field by field
 # against the CSV files the database was built from; the order, --limit, the
 # index files built silently, and the exit statuses with their messages.
-set -eu
-: "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
-: "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-query.XXXXXX")
-trap 'rm -rf "$DIR"' EXIT
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
+. "$(dirname "$0")/lib/query.sh"
 
 DB="$DIR/db"
-"$VORELIS_BIN/tools/vorelis-import" --dir "$DB" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
-export VORELIS_CONFIG="$DIR/vorelis.conf"
-: >"$VORELIS_CONFIG"
+e2e_import_demo "$DB"
 # No terminal anywhere: no TERM, standard input not a terminal.
 q() { env -u TERM "$VORELIS_BIN/vorelis" -d "$DB" "$@" </dev/null; }
 

@@ -4,18 +4,9 @@
 # the CAS numbers and formulas typed in the forms people use; --fold; the
 # columns chosen with --fields and --no-header; arguments and input lines in
 # a real Latin-1 locale (generated with localedef) and in a UTF-8 one.
-set -eu
-: "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
-: "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-inputs.XXXXXX")
-trap 'rm -rf "$DIR"' EXIT
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-export VORELIS_CONFIG="$DIR/vorelis.conf"
-: >"$VORELIS_CONFIG"
+. "$(dirname "$0")/lib/query.sh"
 DB="$DIR/db"
-"$VORELIS_BIN/tools/vorelis-import" --dir "$DB" \
-  "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+e2e_import_demo "$DB"
 q() { env -u TERM LC_ALL=C.UTF-8 "$VORELIS_BIN/vorelis" -d "$DB" "$@"; }
 # The CAS numbers an answer lists (CSV, one a line), or "status N" when
 # nothing was found or the query was refused.

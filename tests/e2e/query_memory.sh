@@ -7,15 +7,7 @@
 # (ulimit -v). A sanitizer build cannot start under one; its allocator
 # limits each single allocation instead (malloc_limit_mb), and a query that
 # streams its answers needs no block of a mebibyte: it answers in full.
-set -eu
-: "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
-: "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
-DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-memory.XXXXXX")
-trap 'rm -rf "$DIR"' EXIT
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-export VORELIS_CONFIG="$DIR/vorelis.conf"
-: >"$VORELIS_CONFIG"
+. "$(dirname "$0")/lib/query.sh"
 V="$VORELIS_BIN/vorelis"
 
 "$VORELIS_BIN/tools/vorelis-gen-db" --dir="$DIR/db" --substances=20000 --names=100000 \

@@ -20,12 +20,16 @@ e2e_substance_database() {
   printf 'user = Prüfung\n' >"$E2E_DIR/vorelis.conf"
 }
 
-# The demo database (demo/*.csv) in the test's directory, with settings that
-# set nothing.
-e2e_demo_database() {
+# The demo database (demo/*.csv) in the directory $1.
+e2e_import_demo() {
   : "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
-  "$VORELIS_BIN/tools/vorelis-import" --dir "$E2E_DIR" \
+  "$VORELIS_BIN/tools/vorelis-import" --dir "$1" \
     "$VORELIS_SOURCE_DIR/demo/substances.csv" "$VORELIS_SOURCE_DIR/demo/names.csv" >/dev/null
+}
+
+# The demo database in the test's directory, with settings that set nothing.
+e2e_demo_database() {
+  e2e_import_demo "$E2E_DIR"
   : >"$E2E_DIR/vorelis.conf"
 }
 
