@@ -21,6 +21,7 @@
 #include "dbf/dbf.h"
 #include "index/index.h"
 #include "platform/cp437.h"
+#include "platform/csv_field.h"
 #include "platform/escape.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
@@ -205,13 +206,9 @@ constexpr const char* kIndent = "                       ";
 constexpr const char* kNameSeparator = "|";
 
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
+  std::string out;
+  platform::AppendCsvField(out, text);
+  return out;
 }
 
 std::string JsonString(const std::string& text) {

@@ -17,6 +17,7 @@
 #include "chemistry.h"
 #include "csv.h"
 #include "dbf_file.h"
+#include "platform/csv_field.h"
 #include "progress.h"
 #include "text.h"
 
@@ -159,7 +160,7 @@ TEST(CsvWriter, FieldsReadBackAsWritten) {
   std::string line;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k) line += ',';
-    dbtools::AppendCsvField(line, fields[k]);
+    platform::AppendCsvField(line, fields[k]);
   }
   EXPECT_EQ(line.find("plain"), 0u);  // a plain field is written as it is
   Read r = ReadText(line + "\n");

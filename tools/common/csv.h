@@ -52,8 +52,4 @@ enum class CsvStep { kRow, kProblem, kEnd };
 // kEnd at the end of the input or after a read error (read_error set).
 CsvStep NextCsvRow(CsvReader& reader, CsvRow& row, int& problem_line, std::string& problem);
 
-// A field for a CSV file: in quotes when it holds a comma, a quote, a line
-// break or a leading or trailing blank.
-void AppendCsvField(std::string& out, std::string_view field);
-
 }  // namespace dbtools

@@ -15,6 +15,7 @@
 #include "command_line.h"
 #include "csv.h"
 #include "dbf_file.h"
+#include "platform/csv_field.h"
 #include "platform/standard_descriptors.h"
 #include "progress.h"
 #include "reading.h"
@@ -142,7 +143,7 @@ bool ExportTable(const Table& table, const Source& source, const std::string& cs
       const dbtools::DbfField& field = header.fields[k];
       std::string_view stored(record + field.offset, static_cast<std::size_t>(field.width));
       if (k > 0) out.pending += ',';
-      dbtools::AppendCsvField(out.pending, CsvValue(stored));
+      platform::AppendCsvField(out.pending, CsvValue(stored));
     }
     out.pending += '\n';
     if (out.pending.size() >= kFlushAt) ok = Flush(out);
