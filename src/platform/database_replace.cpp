@@ -37,14 +37,6 @@ std::string In(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (up(a[k]) != up(b[k])) return false;
-  return true;
-}
-
 // Whether the name stands for the new file of the entry.
 bool IsNew(const std::string& path, const Entry& e) {
   struct stat st;

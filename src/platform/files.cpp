@@ -42,6 +42,15 @@ std::string CaseInsensitiveMatch(const std::string& name) {
 }
 }  // namespace
 
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (up(a[k]) != up(b[k])) return false;
+  }
+  return true;
+}
+
 int DosCodeFromErrno(int err) {
   switch (err) {
     case 0:

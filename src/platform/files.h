@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -43,6 +44,9 @@ int RenameFile(const std::string& from, const std::string& to);
 // Whether an entry other than a directory is at the name (a FIFO, say, which
 // OpenFile then refuses); with the same case-insensitive rule.
 bool FileExists(const std::string& name);
+// Whether two file names are the same ignoring the case of a-z, as DOS
+// names are.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // The existing file's real path (case-insensitive match), or name unchanged.
 std::string ResolveExisting(const std::string& name);
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace dbtools {
 
 namespace {
@@ -168,22 +170,13 @@ void UnmapFile(MappedFile& file) {
   file = MappedFile{};
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(a[k]) != up(b[k])) return false;
-  }
-  return true;
-}
-
 std::string FindAnyCase(const std::string& dir, std::string_view name) {
   DIR* d = opendir(dir.c_str());
   if (!d) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
     std::string_view entry = e->d_name;
-    if (!SameNameIgnoringCase(entry, name)) continue;
+    if (!platform::SameNameIgnoringCase(entry, name)) continue;
     if (entry == name || found.empty()) found = entry;
   }
   closedir(d);

@@ -58,8 +58,6 @@ struct MappedFile {
 bool MapFile(const std::string& path, MappedFile& file, std::string& error);
 void UnmapFile(MappedFile& file);
 
-// Whether two file names are the same ignoring the case of a-z.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // The file in dir whose name equals name ignoring case (the program opens
 // its files so); the exact spelling when there is one; empty when none.
 std::string FindAnyCase(const std::string& dir, std::string_view name);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dbf_file.h"
+#include "platform/files.h"
 #include "platform/held_files.h"
 #include "text.h"
 
@@ -92,7 +93,7 @@ std::string RefusedTargets(const std::string& dir, std::vector<Target>& targets)
       bool in_database =
           dir_known && IdentityOf(DirectoryOf(t.given), parent_id) && parent_id == dir_id;
       for (const char* name : kDatabaseFiles)
-        if (in_database && dbtools::SameNameIgnoringCase(BaseOf(t.given), name))
+        if (in_database && platform::SameNameIgnoringCase(BaseOf(t.given), name))
           return Shown(t.given) + " would be " + name + " of the database in " + Shown(dir) +
                  refusal;
     }
