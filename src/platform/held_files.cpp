@@ -33,6 +33,11 @@ bool Hold(int fd, bool wait, void (*onInterrupt)()) {
   return true;
 }
 
+// Whether name is one CreateHeldFile makes with this prefix.
+bool IsHeldFileName(std::string_view name, std::string_view prefix) {
+  return name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix;
+}
+
 }  // namespace
 
 int ClaimFile(const std::string& name, File& file, bool& occupied, void (*onInterrupt)()) {
@@ -95,10 +100,6 @@ int CreateHeldFile(const std::string& dir, std::string_view prefix, std::string&
     }
     ::close(fd);
   }
-}
-
-bool IsHeldFileName(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix;
 }
 
 void RemoveUnheldFiles(const std::string& dir, std::string_view prefix) {

@@ -30,9 +30,6 @@ void ReleaseFile(File& file);
 // the result is the open descriptor, or -1 with errno set.
 int CreateHeldFile(const std::string& dir, std::string_view prefix, std::string& path);
 
-// Whether name is one CreateHeldFile makes with this prefix.
-bool IsHeldFileName(std::string_view name, std::string_view prefix);
-
 // Removes the regular files of dir named by CreateHeldFile with this prefix
 // that no live process holds. Links and other kinds of file stay.
 void RemoveUnheldFiles(const std::string& dir, std::string_view prefix);
