@@ -5,6 +5,9 @@ set -eu
 
 : "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
 command -v tmux >/dev/null || { echo "tmux is not installed" >&2; exit 1; }
+# tmux runs a session's command with $SHELL, or else the login shell, which
+# for a system user such as the one the tests may run as is nologin.
+export SHELL=/bin/sh
 
 E2E_NAME=$(basename "$0" .sh)
 E2E_SERVERS=0
@@ -40,7 +43,7 @@ t() {
 e2e_start() {
   local term=$1 command=$2 size=${3:-80x25}
   t kill-server 2>/dev/null || true
-  printf 'set -g default-terminal "%s"\nset -g escape-time 0\nset -g status off\n' "$term" \
+  printf 'set -g default-shell /bin/sh\nset -g default-terminal "%s"\nset -g escape-time 0\nset -g status off\n' "$term" \
     >"$E2E_DIR/tmux.conf"
   cat >"$E2E_DIR/run.sh" <<RUN
 cd "$E2E_DIR"
