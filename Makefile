@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Debian packages: RUN_PACKAGES build and run the program and its tools (the
 # program itself needs only ncursesw); the tests need TEST_PACKAGES besides.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev
-TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread man-db util-linux strace \
+TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread man-db mandoc util-linux strace \
                  cups-daemon cups-client locales
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
@@ -98,7 +98,8 @@ fuzz:
 PREFIX ?= /usr/local
 install:
 	@tools/ensure-packages $(RUN_PACKAGES)
-	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_TESTS=OFF >/dev/null
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_TESTS=OFF \
+	       -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build build-release -j $(JOBS)
 	@cmake --install build-release --strip --prefix $(PREFIX)
 

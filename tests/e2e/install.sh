@@ -1,10 +1,11 @@
 #!/bin/bash
 # cmake --install into a staging root: the four programs stripped, their
 # manual pages (quiet under man --warnings), the demo database with its index
-# files and the example settings; the installed program run read-only on the
-# installed demo by a user who may not write it.
+# files, the example settings, the README and the changelog; the installed
+# program run read-only on the installed demo by a user who may not write it.
 set -eu
 : "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
+: "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/vorelis-install.XXXXXX")
 trap 'chmod -R u+w "$DIR" 2>/dev/null; rm -rf "$DIR"' EXIT
 chmod 755 "$DIR"
@@ -31,6 +32,9 @@ done
 [ "$(ls "$DEMO" | wc -l)" = 4 ] || fail "demo database: more than its four files: $(ls "$DEMO")"
 EXAMPLE="$P/share/doc/vorelis/vorelis.conf.example"
 [ -f "$EXAMPLE" ] || fail "example settings not installed"
+for doc in README.md changelog $(cd "$VORELIS_SOURCE_DIR" && ls LICENSE 2>/dev/null); do
+  [ -f "$P/share/doc/vorelis/$doc" ] || fail "share/doc/vorelis/$doc not installed"
+done
 
 # An installation nobody but root may write; the user runs the installed
 # program with the example settings.
