@@ -168,16 +168,8 @@ int ReadAt(File& file, uint64_t offset, void* buffer, std::size_t count, std::si
   return 0;
 }
 
-int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count) {
-  if (file.fd < 0) return 6;
-  // A write fault that a harness has set up (the program never sets one).
-  if (state.writeBudget >= 0) {
-    if (static_cast<int64_t>(count) > state.writeBudget) {
-      state.writeBudget = 0;
-      return state.writeFaultCode;
-    }
-    state.writeBudget -= static_cast<int64_t>(count);
-  }
+namespace {
+int SystemWriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t n = ::pwrite(file.fd, static_cast<const char*>(buffer) + done, count - done,
@@ -190,6 +182,12 @@ int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count) 
     done += static_cast<std::size_t>(n);
   }
   return 0;
+}
+}  // namespace
+
+int WriteAt(File& file, uint64_t offset, const void* buffer, std::size_t count) {
+  if (file.fd < 0) return 6;
+  return state.files->writeAt(file, offset, buffer, count);
 }
 
 int FileSize(File& file, uint64_t* size) {
@@ -207,15 +205,21 @@ int SyncFault(int err) {
 }
 }  // namespace
 
-int SyncFile(File& file) {
-  if (file.fd < 0) return 6;
-  // A write fault that a harness has set up: a disk that has taken all the
-  // bytes it may cannot keep them.
-  if (state.writeBudget == 0) return state.writeFaultCode;
+namespace {
+int SystemSync(File& file) {
   while (::fsync(file.fd) != 0) {
     if (errno != EINTR) return SyncFault(errno);
   }
   return 0;
+}
+void Nothing() {}
+}  // namespace
+
+const FileBackend kSystemFiles = {"system", Nothing, SystemWriteAt, SystemSync};
+
+int SyncFile(File& file) {
+  if (file.fd < 0) return 6;
+  return state.files->sync(file);
 }
 
 int SyncDirectory(const std::string& dir) {

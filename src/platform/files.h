@@ -17,6 +17,20 @@ struct File {
 
 int DosCodeFromErrno(int err);
 
+// The file backend: the calls through which the program's bytes reach the
+// disk. A plain table of procedures, like the console's, so that another
+// backend (a disk that fills up, in the tests) can take the system's place.
+struct FileBackend {
+  const char* name;
+  void (*start)();
+  // Writes all count bytes at offset: 0, or the DOS code of the failure.
+  int (*writeAt)(File& file, uint64_t offset, const void* buffer, std::size_t count);
+  int (*sync)(File& file);  // makes what was written durable
+};
+
+// The program's backend: the system's files.
+extern const FileBackend kSystemFiles;
+
 // Opens an existing regular file for reading only: the program writes no
 // file it opens, only files it creates. An absent exact name falls back to a
 // case-insensitive match in its directory. Anything else at the name (a

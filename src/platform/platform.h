@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -15,27 +16,29 @@ struct PlatformState {
   // The console backend; none before the first start, when using the
   // console is a fault of the program.
   const ConsoleBackend* console = nullptr;
+  const FileBackend* files = &kSystemFiles;
+  const SystemBackend* system = &kHostSystem;
   std::deque<uint8_t> keys;  // the key queue: a character, or 0 and a scan code
   std::size_t memoryLimit = kDefaultMemoryLimit;
   std::size_t memoryUsed = 0;
   std::vector<ExitHandler> exitHandlers;
   bool halting = false;
-  // Called at the end of Halt, before the process ends; a harness that runs
-  // the program in its own process may leave Halt from here.
-  void (*onHalt)(int code) = nullptr;
-  bool dateFixed = false;  // Today answers fixedDate
-  Date fixedDate = {};
-  // Write faults: once writeBudget more bytes have been written, every write
-  // fails with writeFaultCode. Negative: no fault.
-  int64_t writeBudget = -1;
-  int writeFaultCode = 101;
   int writesSinceClock = 0;  // screen writes since NoteScreenWrite last read the clock
 };
 extern PlatformState state;
 
-// Starts the layer afresh on a console backend: an empty key queue and exit
-// chain, the default memory limit, the real date, no write faults. The
-// blocks still held from before stay counted.
-void Start(const ConsoleBackend& backend = kTerminalConsole);
+// The backends the layer runs on; by default the program's own.
+struct Backends {
+  const ConsoleBackend* console = &kTerminalConsole;
+  const FileBackend* files = &kSystemFiles;
+  const SystemBackend* system = &kHostSystem;
+};
+
+// Starts the layer afresh on its backends: an empty key queue and exit
+// chain, the default memory limit. The blocks still held from before stay
+// counted.
+void Start(const Backends& backends = {});
+// The same on a console backend, with the system's files and services.
+void Start(const ConsoleBackend& console);
 
 }  // namespace platform

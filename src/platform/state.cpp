@@ -5,12 +5,20 @@ namespace platform {
 
 PlatformState state;
 
-void Start(const ConsoleBackend& backend) {
+void Start(const Backends& backends) {
   StopConsole();
   std::size_t used = state.memoryUsed;
   state = PlatformState{};
   state.memoryUsed = used;
-  StartConsole(backend);
+  state.files = backends.files;
+  state.system = backends.system;
+  backends.files->start();
+  backends.system->start();
+  StartConsole(*backends.console);
+}
+
+void Start(const ConsoleBackend& console) {
+  Start(Backends{.console = &console});
 }
 
 }  // namespace platform

@@ -29,12 +29,26 @@ void Beep() {
   Console().bell();
 }
 
-Date Today() {
-  if (state.dateFixed) return state.fixedDate;
+namespace {
+Date HostToday() {
   std::time_t now = std::time(nullptr);
   std::tm local = {};
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+void HostEnd(int code) {
+  std::fflush(nullptr);
+  std::_Exit(ExitStatus(code));
+}
+
+void Nothing() {}
+}  // namespace
+
+const SystemBackend kHostSystem = {"host", Nothing, HostToday, HostEnd};
+
+Date Today() {
+  return state.system->today();
 }
 
 int LocaleCountryCode() {
@@ -113,9 +127,8 @@ void Halt(int code) {
     StopConsole();
     state.halting = false;
   }
-  if (state.onHalt) state.onHalt(code);
-  std::fflush(nullptr);
-  std::_Exit(ExitStatus(code));
+  state.system->end(code);
+  std::abort();  // an end that returns is a fault of its backend
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@ uint32_t Ticks();
 void DelayMs(int ms);  // a wait: keys typed meanwhile are kept
 void Beep();           // the terminal bell
 
-// --- Date: the local system date, unless the platform state fixes one.
+// --- Date: the system backend's date (the local system date).
 struct Date {
   int year, month, day;
 };
@@ -41,5 +41,16 @@ void ClearExitHandlers();
 // The process exit status of a halt code: its low 8 bits, except that a
 // non-zero code whose low byte is 0 (1280, say) ends with 255, not success.
 int ExitStatus(int code);
+
+// The system backend: the services of the machine that a test replaces, in
+// a plain table like the console's. The program runs on the host's.
+struct SystemBackend {
+  const char* name;
+  void (*start)();
+  Date (*today)();
+  // Ends the process once Halt has run the exit chain; must not return.
+  void (*end)(int code);
+};
+extern const SystemBackend kHostSystem;
 
 }  // namespace platform

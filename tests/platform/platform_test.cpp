@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -41,8 +42,17 @@ TEST(PlatformStart, EveryStartBeginsAfreshAndKeepsTheBlocksStillHeld) {
   EXPECT_TRUE(platform::state.exitHandlers.empty());
   EXPECT_EQ(platform::state.memoryLimit, platform::kDefaultMemoryLimit);
   EXPECT_EQ(platform::MaxAvail(), platform::kDefaultMemoryLimit - usedBefore - 100);
-  EXPECT_FALSE(platform::state.dateFixed);
-  EXPECT_LT(platform::state.writeBudget, 0);
+  // The real date again, and writes that reach the file.
+  const platform::Date today = platform::Today();
+  EXPECT_FALSE(today.year == date.year && today.month == date.month && today.day == date.day);
+  platform::File file;
+  bool occupied = false;
+  const std::string name = ::testing::TempDir() + "platform_start_write";
+  ASSERT_EQ(platform::CreateNewFile(name, file, occupied), 0);
+  EXPECT_EQ(platform::WriteAt(file, 0, "x", 1), 0);
+  EXPECT_EQ(platform::SyncFile(file), 0);
+  platform::CloseFile(file);
+  platform::EraseFile(name);
   EXPECT_EQ(platform::MonotonicMs(), 0);
   // No feeder: an empty script fails the read at once.
   EXPECT_THROW(platform::ReadKeyByte(), platform::KeyScriptEmpty);

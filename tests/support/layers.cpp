@@ -54,8 +54,7 @@ void StartLayers(std::initializer_list<Layer> tops) {
   for (Layer layer : tops) Mark(layer, needed);
   auto started = [&](Layer layer) { return needed[static_cast<int>(layer)]; };
 
-  platform::Start(platform::kTestConsole);
-  platform::SetHaltThrows(true);
+  platform::Start({&platform::kTestConsole, &platform::kTestFiles, &platform::kTestSystem});
   if (started(Layer::App)) {
     app::StartLayers();
     app::StartState();

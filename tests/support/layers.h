@@ -1,12 +1,13 @@
 // Starts the program's layers afresh on the test console, up to a given
 // layer: that layer and every layer it builds on, each through its own start
-// procedure, with a halt that throws (platform::ProgramHalted). What every
-// fixture begins with.
+// procedure, on the test backends (a halt throws platform::ProgramHalted).
+// What every fixture begins with.
 #pragma once
 
 #include <initializer_list>
 
 #include "support/test_console.h"
+#include "support/test_system.h"
 
 namespace test_support {
 

@@ -58,10 +58,6 @@ void TestDelay(int ms) {
 }
 void TestBell() {}
 
-[[noreturn]] void ThrowHalted(int code) {
-  throw ProgramHalted{code};
-}
-
 }  // namespace
 
 const ConsoleBackend kTestConsole = {"test",      TestStart,      TestStop,
@@ -78,20 +74,6 @@ void SetKeyFeeder(bool (*next)()) {
 
 void AdvanceTestClockMs(int64_t ms) {
   console.clockMs += ms;
-}
-
-void SetTestDate(const Date* date) {
-  state.dateFixed = date != nullptr;
-  if (date) state.fixedDate = *date;
-}
-
-void SetHaltThrows(bool on) {
-  state.onHalt = on ? ThrowHalted : nullptr;
-}
-
-void InjectWriteFault(int64_t bytes, int code) {
-  state.writeBudget = bytes;
-  state.writeFaultCode = code;
 }
 
 }  // namespace platform

@@ -1,8 +1,7 @@
-// The test console and the test seams of the platform layer: VideoMemory
-// stays in the process, keys come from a script, the clock is virtual (it
-// advances on delays and on idle looks at the keyboard), a halt throws, the
-// date can be fixed and writes can be made to fail. Only tests, fuzz targets
-// and benchmarks link this; the program runs on the terminal backend.
+// The test console: VideoMemory stays in the process, keys come from a
+// script, the clock is virtual (it advances on delays and on idle looks at
+// the keyboard). Only tests, fuzz targets and benchmarks link this; the
+// program runs on the terminal backend.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +11,6 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/system.h"
 
 namespace platform {
 
@@ -37,19 +35,5 @@ void SetKeyFeeder(bool (*feeder)());
 
 // The virtual clock of the test console.
 void AdvanceTestClockMs(int64_t ms);
-
-// Today answers this date; nullptr: the real date again.
-void SetTestDate(const Date* date);
-
-// With SetHaltThrows(true), Halt runs the exit chain and then throws
-// ProgramHalted instead of ending the process.
-struct ProgramHalted {
-  int code;
-};
-void SetHaltThrows(bool on);
-
-// After `bytes` more bytes have been written, every write fails with `code`
-// (101: disk full). Negative bytes: no fault.
-void InjectWriteFault(int64_t bytes, int code = 101);
 
 }  // namespace platform
