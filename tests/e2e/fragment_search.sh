@@ -24,13 +24,24 @@ search() {
 counter() { e2e_line 2 | cut -c1-9; }
 cas() { e2e_line 2 | sed 's/.*CAS-Nr : //; s/ *$//'; }
 hint() { e2e_line 24 | sed 's/ *$//'; }
-# Presses a key and waits for the counter it leads to.
+# Presses a key and checks the page it leads to. The key must change the
+# screen: that change, not the text expected, is the sign that it was handled
+# before the checks look.
 page() {
+  local before
+  before=$(e2e_screen)
   t send-keys -t e2e "$1"
-  e2e_wait_for "$2"
+  e2e_wait_changed "$before"
   e2e_check "after $1: counter" "$2" 'counter'
   e2e_check "after $1 to '$2': substance" "$3" 'cas'
   e2e_check "after $1 to '$2': hint" "$4" 'hint'
+}
+# A key that keeps the page leaves the screen as it is: F9 first shows the
+# names screen again without the hint line, which the key must bring back.
+page_again() {
+  t send-keys -t e2e F9
+  e2e_check "F9 before $1: no hint" "" 'hint'
+  page "$@"
 }
 
 END="              Ende der Datei erreicht"
@@ -46,12 +57,12 @@ e2e_check "dichloroethane: its names" \
 page F8 " 2 von  4" "    79-34-5" ""
 page Down " 3 von  4" "   107-06-2" ""
 page F8 " 4 von  4" "   374-07-2" "$END"
-page F8 " 4 von  4" "   374-07-2" "$END"
-page Down " 4 von  4" "   374-07-2" "$END"
+page_again F8 " 4 von  4" "   374-07-2" "$END"
+page_again Down " 4 von  4" "   374-07-2" "$END"
 page F7 " 3 von  4" "   107-06-2" ""
 page Up " 2 von  4" "    79-34-5" ""
 page F7 " 1 von  4" "    75-34-3" "$START"
-page Up " 1 von  4" "    75-34-3" "$START"
+page_again Up " 1 von  4" "    75-34-3" "$START"
 # The master data of the current one, then F8 to the names of the next.
 t send-keys -t e2e F10
 e2e_wait_for "VORELIS - Stammdaten"

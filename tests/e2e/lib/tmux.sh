@@ -97,6 +97,16 @@ e2e_type_cas() {
 }
 
 
+# Waits until the screen differs from the one captured before (e2e_screen),
+# the sign that a key sent since then was handled.
+e2e_wait_changed() {
+  e2e_changed() { [ "$(e2e_screen)" != "$1" ]; }
+  e2e_until e2e_changed "$1" && return 0
+  echo "timed out waiting for the screen to change from:" >&2
+  printf '%s\n' "$1" >&2
+  return 1
+}
+
 # Waits until the screen no longer shows the text.
 e2e_wait_gone() {
   e2e_until e2e_not_shows "$1" && return 0
