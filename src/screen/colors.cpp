@@ -1,7 +1,7 @@
 // The colour settings and their stack.
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
 
@@ -43,28 +43,28 @@ void PushColors() {
     runtime::RaiseError(217, "[PushColors]");
     return;
   }
-  auto* node = static_cast<ColorNode*>(platform::GetMem(sizeof(ColorNode)));
+  platform::Block<ColorNode> node =
+      platform::New<ColorNode>(state.NormalColor, state.EnhancedColor, state.GetColor,
+                               platform::textWindow.textAttr, platform::Block<ColorNode>());
   if (!node) {
     runtime::RaiseError(217, "[PushColors]");
     return;
   }
-  *node = {state.NormalColor, state.EnhancedColor, state.GetColor, platform::textWindow.textAttr,
-           state.ColorStack};
-  state.ColorStack = node;
+  node->Below = std::move(state.ColorStack);
+  state.ColorStack = std::move(node);
 }
 
 void PopColors() {
-  ColorNode* node = state.ColorStack;
+  platform::Block<ColorNode> node = std::move(state.ColorStack);
   if (!node) {
     runtime::RaiseError(217, cp437("Leeres Farben Stack [PopColors]"));
     return;
   }
+  state.ColorStack = std::move(node->Below);
   state.NormalColor = node->Normal;
   state.EnhancedColor = node->Enhanced;
   state.GetColor = node->Get;
   platform::ConSetTextAttr(node->TextAttr);
-  state.ColorStack = node->Below;
-  platform::FreeMem(node, sizeof(ColorNode));
 }
 
 }  // namespace screen

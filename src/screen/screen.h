@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/memory.h"
 #include "screen/text.h"
 
 namespace screen {
@@ -31,13 +32,13 @@ struct VideoInfo {
 };
 
 // A node of the colour stack: the three colour settings and the console text
-// attribute, and the node below. Obtained and freed through platform memory.
+// attribute, and the node below, which it owns.
 struct ColorNode {
   uint8_t Normal;
   uint8_t Enhanced;
   uint8_t Get;
   uint8_t TextAttr;
-  ColorNode* Below;
+  platform::Block<ColorNode> Below;
 };
 
 struct ScreenState {
@@ -57,7 +58,7 @@ struct ScreenState {
   // Screen row of the field editor's range message; moved by SetRowColMode.
   uint8_t StatusRow = 1;
 
-  ColorNode* ColorStack = nullptr;  // top of the colour stack
+  platform::Block<ColorNode> ColorStack;  // top of the colour stack
 
   // Warning tone.
   uint16_t BellFrequency = 550;  // Hz (the terminal bell cannot change pitch)

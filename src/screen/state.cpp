@@ -15,11 +15,11 @@ void ExitScreen() {
 }
 
 void Start() {
-  // A fresh start gives back the nodes of an earlier run's colour stack.
+  // A fresh start gives back the nodes of an earlier run's colour stack, one
+  // at a time, so that a deep stack needs no deep recursion.
   while (state.ColorStack) {
-    ColorNode* below = state.ColorStack->Below;
-    platform::FreeMem(state.ColorStack, sizeof(ColorNode));
-    state.ColorStack = below;
+    platform::Block<ColorNode> node = std::move(state.ColorStack);
+    state.ColorStack = std::move(node->Below);
   }
   state = ScreenState{};
   // A cursor that nobody has shaped yet is the adapter's normal cursor.

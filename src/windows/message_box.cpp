@@ -89,9 +89,9 @@ int VisibleLength(std::string_view line) {
 void WriteCodedLine(int column, int row, std::string_view line) {
   int pushed = 0;
   auto push = [&pushed]() {
-    const screen::ColorNode* before = screen::state.ColorStack;
+    const screen::ColorNode* before = screen::state.ColorStack.get();
     screen::PushColors();
-    if (screen::state.ColorStack != before) ++pushed;
+    if (screen::state.ColorStack.get() != before) ++pushed;
   };
   auto popAll = [&pushed]() {
     for (; pushed > 0; --pushed) screen::PopColors();

@@ -141,8 +141,8 @@ void OpenScale() {
     if (bottom - top < 3) bottom = top + 3;
   }
 
-  // Opening again while open: the first saved cells are given up, not restored.
-  if (s.region.cells) platform::FreeMem(s.region.cells, s.region.size);
+  // Opening again while open: the first saved cells are given up, not
+  // restored (saving the region gives them up).
   s.ScaleAlias = dbf::Alias();
   SaveRegion(left, top, right + 2, bottom + 1, s.region);
   screen::PushColors();

@@ -1,5 +1,5 @@
 // The windows layer's state, its two unit starts and their exit handlers.
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "runtime/hooks.h"
 #include "screen/screen.h"
 #include "windows/windows.h"
@@ -12,17 +12,16 @@ namespace {
 
 // At program end the windows are dropped without writing their cells back:
 // the halt screen (or the last screen) must stay as it is.
+// One entry at a time, so that a deep stack needs no deep recursion.
 void FreeWindowStack() {
-  while (WindowEntry* entry = state.stack.top) {
-    if (entry->region.cells) platform::FreeMem(entry->region.cells, entry->region.size);
-    state.stack.top = entry->below;
-    platform::FreeMem(entry, sizeof(WindowEntry));
+  while (state.stack.top) {
+    platform::Block<WindowEntry> entry = std::move(state.stack.top);
+    state.stack.top = std::move(entry->below);
   }
 }
 
 void FreeScale() {
   ScaleState& s = state.scale;
-  if (s.region.cells) platform::FreeMem(s.region.cells, s.region.size);
   s.region = SavedRegion{};
   if (s.ScaleOpen && runtime::registry.ScaleStep == AdvanceScale) {
     runtime::registry.ScaleStep = nullptr;

@@ -1,11 +1,10 @@
 // The window stack: each pop-up window saves the screen cells it will cover
 // before it is drawn, and the last window opened is the first one closed.
 #include <algorithm>
-#include <new>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
@@ -31,57 +30,47 @@ void SaveRegion(int left, int top, int right, int bottom, SavedRegion& region) {
   region.top = static_cast<uint8_t>(top);
   region.right = static_cast<uint8_t>(right);
   region.bottom = static_cast<uint8_t>(bottom);
-  region.cells = nullptr;
-  region.size = 0;
+  region.cells.reset();
   region.keep = false;
   if (left > right || top > bottom) return;
 
   int width = right - left + 1;
   std::size_t size = static_cast<std::size_t>(width) * 2 * (bottom - top + 1);
   if (platform::MaxAvail() < size) return;
-  auto* cells = static_cast<uint8_t*>(platform::GetMem(size));
+  platform::Block<uint8_t[]> cells = platform::NewArray<uint8_t>(size);
   if (!cells) return;
   for (int row = top; row <= bottom; ++row) {
-    screen::SaveScreenCells(screen::CellIndex(left, row), cells + (row - top) * width * 2, width);
+    screen::SaveScreenCells(screen::CellIndex(left, row), &cells[(row - top) * width * 2], width);
   }
-  region.cells = cells;
-  region.size = static_cast<uint16_t>(size);
+  region.cells = std::move(cells);
 }
 
 void RestoreRegion(SavedRegion& region) {
-  if (!region.cells || region.size == 0) return;
+  if (!region.cells || region.cells.size() == 0) return;
   int width = region.right - region.left + 1;
   for (int row = region.top; row <= region.bottom; ++row) {
-    screen::RestoreScreenCells(region.cells + (row - region.top) * width * 2,
+    screen::RestoreScreenCells(&region.cells[(row - region.top) * width * 2],
                                screen::CellIndex(region.left, row), width);
   }
   screen::RefreshShadow();
-  if (!region.keep) {
-    platform::FreeMem(region.cells, region.size);
-    region.cells = nullptr;
-    region.size = 0;
-  }
+  if (!region.keep) region.cells.reset();
 }
 
 void PushWindow(int left, int top, int right, int bottom) {
-  void* memory = platform::GetMem(sizeof(WindowEntry));
-  if (!memory) {
+  platform::Block<WindowEntry> entry = platform::New<WindowEntry>();
+  if (!entry) {
     runtime::RaiseError(217, cp437("Arbeitsspeicher ungenügend [PushWindow]"));
     return;
   }
-  auto* entry = new (memory) WindowEntry{};
-  entry->below = state.stack.top;
   SaveRegion(left, top, right, bottom, entry->region);
-  if (!entry->region.cells) {
-    // Nothing could be saved: the window goes without a place on the stack.
-    platform::FreeMem(entry, sizeof(WindowEntry));
-    return;
-  }
-  state.stack.top = entry;
+  // Nothing could be saved: the window goes without a place on the stack.
+  if (!entry->region.cells) return;
+  entry->below = std::move(state.stack.top);
+  state.stack.top = std::move(entry);
 }
 
 void PopWindow() {
-  WindowEntry* entry = state.stack.top;
+  WindowEntry* entry = state.stack.top.get();
   if (!entry) {
     runtime::RaiseError(218, "Empty Window Stack [PopWindow]");
     return;
@@ -90,13 +79,13 @@ void PopWindow() {
     entry->region.keep = false;
     RestoreRegion(entry->region);
   }
-  state.stack.top = entry->below;
-  platform::FreeMem(entry, sizeof(WindowEntry));
+  platform::Block<WindowEntry> popped = std::move(state.stack.top);
+  state.stack.top = std::move(popped->below);
 }
 
 int WindowDepth() {
   int depth = 0;
-  for (const WindowEntry* e = state.stack.top; e; e = e->below) ++depth;
+  for (const WindowEntry* e = state.stack.top.get(); e; e = e->below.get()) ++depth;
   return depth;
 }
 

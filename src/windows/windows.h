@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/memory.h"
+
 namespace windows {
 
 // --- Window stack ---------------------------------------------------------
@@ -19,25 +21,25 @@ struct SavedRegion {
   uint8_t top = 0;
   uint8_t right = 0;
   uint8_t bottom = 0;
-  uint8_t* cells = nullptr;  // obtained through platform memory
-  uint16_t size = 0;         // bytes in cells; 0 when nothing is saved
-  bool keep = false;         // restoring keeps the buffer for another restore
+  platform::Block<uint8_t[]> cells;  // empty when nothing is saved
+  bool keep = false;                 // restoring keeps the buffer for another restore
 };
 
+// Each entry owns the one below it, so that the stack is given back whole.
 struct WindowEntry {
   SavedRegion region;
-  WindowEntry* below = nullptr;
+  platform::Block<WindowEntry> below;
 };
 
 struct WindowStack {
-  WindowEntry* top = nullptr;
+  platform::Block<WindowEntry> top;
 };
 
 // A coordinate of 255 selects the current console text window.
 inline constexpr uint8_t kTextWindow = 255;
 
-// Saves the rectangle into region. Too little free memory saves nothing
-// (cells none, size 0) and reports no error.
+// Saves the rectangle into region, giving up what it held. Too little free
+// memory saves nothing (no cells) and reports no error.
 void SaveRegion(int left, int top, int right, int bottom, SavedRegion& region);
 // Writes the saved cells back; frees them unless region.keep.
 void RestoreRegion(SavedRegion& region);

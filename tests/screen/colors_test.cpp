@@ -65,7 +65,7 @@ TEST_F(ColorsTest, PopColorsBringsBackAllFourValuesLevelByLevel) {
   EXPECT_EQ(screen::state.EnhancedColor, 0x70);
   EXPECT_EQ(screen::state.GetColor, 0x4F);
   EXPECT_EQ(platform::textWindow.textAttr, 0x3C);
-  EXPECT_EQ(screen::state.ColorStack, nullptr);
+  EXPECT_EQ(screen::state.ColorStack.get(), nullptr);
   EXPECT_EQ(platform::MaxAvail(), freeBefore);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ColorsTest, PushColorsWithoutMemoryReportsAndPushesNothing) {
   screen::PushColors();
   EXPECT_EQ(runtime::errors.ErrorCode, 217);
   EXPECT_EQ(runtime::errors.ErrorText, "[PushColors]");
-  EXPECT_EQ(screen::state.ColorStack, nullptr);
+  EXPECT_EQ(screen::state.ColorStack.get(), nullptr);
 
   platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
   runtime::errors.ErrorCode = 0;

@@ -33,7 +33,7 @@ const std::string kPrinterText = cp437("Drucker nicht bereit. Zurück (J/N)");
 TEST_F(MessageBoxTest, PrinterQuestionIsOneCentredLineAndIgnoresOtherKeys) {
   screen::SetRowColMode(1);  // the box uses screen positions whatever the mode
   const uint8_t normal = screen::state.NormalColor;
-  const screen::ColorNode* colors = screen::state.ColorStack;
+  const screen::ColorNode* colors = screen::state.ColorStack.get();
   const Screen before = Snapshot();
   bool looked = false;
   platform::TypeKeys("x");  // not one of the keys: read and ignored
@@ -60,7 +60,7 @@ TEST_F(MessageBoxTest, PrinterQuestionIsOneCentredLineAndIgnoresOtherKeys) {
   EXPECT_TRUE(looked);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(screen::state.NormalColor, normal);
-  EXPECT_EQ(screen::state.ColorStack, colors);
+  EXPECT_EQ(screen::state.ColorStack.get(), colors);
   EXPECT_TRUE(screen::state.RowColMode);
   EXPECT_EQ(screen::GetCursorShape(), 0x0607);
   EXPECT_EQ(platform::video.cursorColumn, 4);
@@ -184,7 +184,7 @@ TEST_F(MessageBoxTest, ColourCodesChangeTheColoursOfTheFollowingCharacters) {
   for (const Case& c : cases) {
     windows::SetBoxColors(0, 7, c.textFg, c.textBg);
     const uint8_t base = static_cast<uint8_t>(c.textFg + 16 * c.textBg);
-    const screen::ColorNode* colors = screen::state.ColorStack;
+    const screen::ColorNode* colors = screen::state.ColorStack.get();
     std::string line = "a";
     line += static_cast<char>(c.code);
     line += "b";
@@ -196,7 +196,7 @@ TEST_F(MessageBoxTest, ColourCodesChangeTheColoursOfTheFollowingCharacters) {
     EXPECT_EQ(AttrAt(39, 11), base) << int(c.code);
     EXPECT_EQ(AttrAt(40, 11), c.attr) << int(c.code);
     EXPECT_EQ(AttrAt(41, 11), base) << int(c.code);
-    EXPECT_EQ(screen::state.ColorStack, colors);
+    EXPECT_EQ(screen::state.ColorStack.get(), colors);
   }
 }
 
@@ -522,7 +522,7 @@ TEST_P(RestoreTest, TextWindowCursorColoursAndModeComeBack) {
   EXPECT_EQ(screen::state.NormalColor, normal);
   EXPECT_EQ(screen::state.EnhancedColor, enhanced);
   EXPECT_EQ(screen::state.GetColor, 0x4F);
-  EXPECT_EQ(screen::state.ColorStack, nullptr);
+  EXPECT_EQ(screen::state.ColorStack.get(), nullptr);
   EXPECT_TRUE(screen::state.RowColMode);
   EXPECT_EQ(screen::GetCursorShape(), c.shape);
   EXPECT_EQ(runtime::keys.HelpContext, 0);

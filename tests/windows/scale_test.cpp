@@ -351,7 +351,7 @@ TEST_F(ScaleTest, ReopeningGivesUpTheFirstCellsAndExitFreesTheScale) {
   EXPECT_THROW(platform::Halt(1), platform::ProgramHalted);
   EXPECT_FALSE(windows::state.scale.ScaleOpen);
   EXPECT_EQ(runtime::registry.ScaleStep, nullptr);
-  EXPECT_EQ(windows::state.scale.region.cells, nullptr);
+  EXPECT_EQ(windows::state.scale.region.cells.get(), nullptr);
   EXPECT_EQ(Snapshot(), open);
 }
 

@@ -14,7 +14,7 @@ TEST_F(WindowStackTest, PushDrawPopRestoresExactlyTheRectangle) {
   const Screen before = Snapshot();
   windows::PushWindow(10, 5, 20, 8);
   ASSERT_EQ(windows::WindowDepth(), 1);
-  EXPECT_EQ(windows::state.stack.top->region.size, 11 * 2 * 4);
+  EXPECT_EQ(windows::state.stack.top->region.cells.size(), 11u * 2 * 4);
   // Draw over the rectangle and a ring of cells around it.
   Paint(9, 4, 21, 9, 'X', 0x4F);
   windows::PopWindow();
@@ -121,7 +121,7 @@ TEST_P(TextWindowRegionTest, SavesTheWholeTextWindow) {
   EXPECT_EQ(region.top, 4);
   EXPECT_EQ(region.right, 12);
   EXPECT_EQ(region.bottom, 9);
-  EXPECT_EQ(region.size, 10 * 2 * 6);
+  EXPECT_EQ(region.cells.size(), 10u * 2 * 6);
   const Screen before = Snapshot();
   Paint(1, 1, 80, 25, '.', 0x07);
   windows::RestoreRegion(region);
@@ -132,8 +132,8 @@ TEST_P(TextWindowRegionTest, SavesTheWholeTextWindow) {
       ASSERT_EQ(CharAt(column, row), inside ? before[cell] : '.') << column << "," << row;
     }
   }
-  EXPECT_EQ(region.cells, nullptr);
-  EXPECT_EQ(region.size, 0);
+  EXPECT_EQ(region.cells.get(), nullptr);
+  EXPECT_EQ(region.cells.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCoordinate, TextWindowRegionTest, ::testing::Values(0, 1, 2, 3));
@@ -148,10 +148,10 @@ TEST_F(WindowStackTest, KeptRegionCanBeRestoredAgain) {
     windows::RestoreRegion(region);
     EXPECT_EQ(Snapshot(), before) << "round " << round;
   }
-  ASSERT_NE(region.cells, nullptr);
+  ASSERT_NE(region.cells.get(), nullptr);
   region.keep = false;
   windows::RestoreRegion(region);
-  EXPECT_EQ(region.cells, nullptr);
+  EXPECT_EQ(region.cells.get(), nullptr);
   // Nothing saved: restoring writes nothing.
   Paint(30, 10, 50, 14, '#', 0x70);
   const Screen painted = Snapshot();
