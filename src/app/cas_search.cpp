@@ -5,10 +5,9 @@
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
+#include "app/substances.h"
 #include "chemistry/chemistry.h"
-#include "dbf/dbf.h"
 #include "forms/forms.h"
-#include "index/index.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -60,9 +59,7 @@ void CasSearch() {
     Complaint(15, cp437("CAS - Nummer ist fehlerhaft"), 10, 37);
     return;
   }
-  dbf::Select(1);
-  idx::FIND(cas);
-  if (!idx::state.Found) {
+  if (!FindMasterData(cas)) {
     Complaint(15, cp437("CAS-Nummer ") + cas + cp437(" wurde nicht gefunden"), 10, 53);
     return;
   }

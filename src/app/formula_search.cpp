@@ -33,10 +33,6 @@ void ShowFormulaForm() {
   screen::SayAt(5, 13, cp437("Beispiel: Ethanol = C2 H6 O  , Chloroform = C H Cl3"));
 }
 
-void ShowFound(int count) {
-  screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
-}
-
 }  // namespace
 
 void FormulaSearch() {
@@ -58,28 +54,11 @@ void FormulaSearch() {
   screen::SayAt(20, 18, cp437("Summenformel wird gesucht"));
   ClearFoundCas();
   PassProgress progress;
-  progress.found = ShowFound;
+  progress.found = ShowFoundCount;
   PassResult result = FormulaPass(formula, kFoundSlots, progress);
-  for (std::size_t i = 0; i < result.cas.size(); ++i) data.FoundCas[i] = result.cas[i];
-  if (result.outcome == PassOutcome::kLimitReached) {
-    screen::SayAt(20, 20, cp437("Zu viele Matches.....   "));
-    screen::SayAt(20, 22, cp437("Bitte andere Suchkriterien verwenden"));
-    screen::WaitKey();
-    return;
-  }
-  int count = static_cast<int>(result.cas.size());
-  if (count == 0) {
-    screen::SayAt(10, 20, cp437("Diese Summenformel wurde in der Datenbank nicht gefunden"));
-    screen::PaintAttr(5, 20, 64, state.AlertFg, state.AlertBg);
-    screen::WaitKey();
-    return;
-  }
-  screen::SayAt(10, 20,
-                cp437("Es wurden ") + screen::IntToStr(count, 2) +
-                    cp437(" Substanzen mit diesen Formeln gefunden"));
-  screen::SayAt(10, 22, cp437("Die Daten werden eingelesen, bitte warten ..."));
-  LoadResults(count);
-  BrowseResults(count);
+  EndSearch(result, {20, 20, cp437("Bitte andere Suchkriterien verwenden"),
+                     cp437("Diese Summenformel wurde in der Datenbank nicht gefunden"),
+                     cp437(" Substanzen mit diesen Formeln gefunden")});
 }
 
 }  // namespace app

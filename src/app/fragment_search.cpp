@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kFragmentWidth = 20;
 
-void ShowFound(int count) {
-  screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
-}
-
 void OpenSearchScale() {
   windows::SetScaleColors(4, 2, 4, 2);
   windows::SetScaleWindow(37, 16, 70, 18, 193, cp437(" Datenbank durchsuchen "));
@@ -78,31 +74,14 @@ void FragmentSearch() {
   ClearFoundCas();
   PassProgress progress;
   progress.started = OpenSearchScale;
-  progress.found = ShowFound;
+  progress.found = ShowFoundCount;
   progress.advanced = AdvanceSearchScale;
   PassResult result =
       FragmentPass(fragments[0], fragments[1], fragments[2], exact, kFoundSlots, progress);
   windows::CloseScale();
-  for (std::size_t i = 0; i < result.cas.size(); ++i) data.FoundCas[i] = result.cas[i];
-  if (result.outcome == PassOutcome::kLimitReached) {
-    screen::SayAt(10, 17, cp437("Zu viele Matches.....   "));
-    screen::SayAt(10, 19, cp437("Bitte andere Fragmente suchen"));
-    screen::WaitKey();
-    return;
-  }
-  int count = static_cast<int>(result.cas.size());
-  if (count == 0) {
-    screen::SayAt(10, 17, cp437("Diese Fragmente wurden in der Datenbank nicht gefunden"));
-    screen::PaintAttr(5, 17, 64, state.AlertFg, state.AlertBg);
-    screen::WaitKey();
-    return;
-  }
-  screen::SayAt(10, 17,
-                cp437("Es wurden ") + screen::IntToStr(count, 2) +
-                    cp437(" Substanzen mit diesen Fragmenten gefunden"));
-  screen::SayAt(10, 19, cp437("Die Daten werden eingelesen, bitte warten ..."));
-  LoadResults(count);
-  BrowseResults(count);
+  EndSearch(result, {10, 17, cp437("Bitte andere Fragmente suchen"),
+                     cp437("Diese Fragmente wurden in der Datenbank nicht gefunden"),
+                     cp437(" Substanzen mit diesen Fragmenten gefunden")});
 }
 
 }  // namespace app

@@ -15,11 +15,9 @@
 #include "app/cas_search.h"
 #include "app/database.h"
 #include "app/name_match.h"
-#include "app/results.h"
 #include "app/search_passes.h"
+#include "app/substances.h"
 #include "chemistry/chemistry.h"
-#include "dbf/dbf.h"
-#include "index/index.h"
 #include "platform/cp437.h"
 #include "platform/csv_field.h"
 #include "platform/escape.h"
@@ -522,15 +520,11 @@ LineStep NextLine(InputLines& in, std::string& text, Waiting waiting) {
 // --- The queries.
 
 QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
+  Substance found = LookUp(cas);
   QuerySubstance s;
-  dbf::Select(1);
-  idx::FIND(cas);
-  s.masterData = idx::state.Found;
-  // A name whose substance has no master data shows blank master data, as
-  // on the result screens.
-  s.record = s.masterData ? data.chst : BlankChstRecord();
-  if (!s.masterData) SetSlotText(s.record.bytes, ChstRecord::kCasNr, cas);
-  s.names = NamesOf(cas, 0);
+  s.record = found.record;
+  s.names = std::move(found.names);
+  s.masterData = found.masterData;
   for (const std::string& n : s.names) s.matched.push_back(matcher && NameMatches(*matcher, n));
   return s;
 }

@@ -2,8 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/printouts.h"
-#include "dbf/dbf.h"
-#include "index/index.h"
+#include "app/substances.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -34,17 +33,6 @@ void Header(std::string_view title) {
 }
 
 }  // namespace
-
-ConversionFactors Factors(double molmasse) {
-  ConversionFactors f;
-  if (molmasse == 0) return f;
-  f.valid = true;
-  // One ppm is a millionth of the volume: M mg in every molar volume of
-  // 24.06 m3 (0.0832 bar m3/(kmol K) x 293 K / 1.013 bar).
-  f.ppmToMgPerM3 = molmasse * 1.013 / 0.0832 / 293.0;
-  f.mgPerM3ToPpm = 24.3776 / molmasse / 1.013;
-  return f;
-}
 
 void NamesScreen(int position, int count) {
   platform::ConClrScr();
@@ -87,24 +75,6 @@ void MasterDataScreen() {
   CommonKeyNames();
 }
 
-std::vector<std::string> NamesOf(const std::string& cas, std::size_t limit) {
-  std::vector<std::string> names;
-  dbf::Select(2);
-  idx::FIND(cas);
-  // At end of file the buffer is blank and ends the loop.
-  while ((limit == 0 || names.size() < limit) && CasNr(data.chtr) == cas) {
-    names.emplace_back(Name(data.chtr));
-    dbf::SKIP(1);
-  }
-  return names;
-}
-
-void CollectNames(const std::string& cas, NameList& names) {
-  // A substance with more names than the list holds keeps its first ones.
-  std::vector<std::string> found = NamesOf(cas, kMaxNames);
-  for (std::size_t slot = 0; slot < found.size(); ++slot) names[slot] = std::move(found[slot]);
-}
-
 void LoadResults(int n) {
   platform::PresentScreenNow();  // the count found and the notice show while the records load
   if (!data.Results) data.Results = std::make_unique<ResultList>();
@@ -112,12 +82,37 @@ void LoadResults(int n) {
     ResultEntry& entry = (*data.Results)[i];
     entry.names = BlankNames();
     CollectNames(data.FoundCas[i], entry.names);
-    dbf::Select(1);
-    idx::FIND(data.FoundCas[i]);
+    FindMasterData(data.FoundCas[i]);
     // Without a master-data record the buffer holds the blank record of the
     // end of file, and the entry shows blank master data.
     entry.record = data.chst;
   }
+}
+
+void ShowFoundCount(int count) {
+  screen::SayAt(10, 19, screen::IntToStr(count, 2) + cp437(" Substanzen gefunden"));
+}
+
+void EndSearch(const PassResult& result, const SearchEnding& e) {
+  for (std::size_t i = 0; i < result.cas.size(); ++i) data.FoundCas[i] = result.cas[i];
+  if (result.outcome == PassOutcome::kLimitReached) {
+    screen::SayAt(e.tooManyColumn, e.row, cp437("Zu viele Matches.....   "));
+    screen::SayAt(e.tooManyColumn, e.row + 2, std::string(e.tryOther));
+    screen::WaitKey();
+    return;
+  }
+  int count = static_cast<int>(result.cas.size());
+  if (count == 0) {
+    screen::SayAt(10, e.row, std::string(e.notFound));
+    screen::PaintAttr(5, e.row, 64, state.AlertFg, state.AlertBg);
+    screen::WaitKey();
+    return;
+  }
+  screen::SayAt(10, e.row,
+                cp437("Es wurden ") + screen::IntToStr(count, 2) + std::string(e.foundWith));
+  screen::SayAt(10, e.row + 2, cp437("Die Daten werden eingelesen, bitte warten ..."));
+  LoadResults(count);
+  BrowseResults(count);
 }
 
 void ShowResult(int i, int n) {

@@ -1,6 +1,7 @@
-// The screens every search ends on: the names screen and the master-data
-// screen of CurrentSubstance, the loading of found substances into the
-// result memory and the paging through them.
+// The screens every search ends on: the end of the fragment and formula
+// passes, the names screen and the master-data screen of CurrentSubstance,
+// the loading of found substances into the result memory and the paging
+// through them.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "app/records.h"
+#include "app/search_passes.h"
+#include "app/substances.h"
 
 namespace app {
 
@@ -16,15 +19,6 @@ namespace app {
 // result screen). Entered by the printing part of the program; while it is
 // unset, F2 does nothing.
 extern void (*PrintCurrentSheet)();
-
-// The two conversion factors at 20 °C and 1.013 bar. A molar mass of 0 gives
-// none: the formulas divide by it.
-struct ConversionFactors {
-  bool valid = false;
-  double ppmToMgPerM3 = 0;  // M * 1.013 / 0.0832 / 293.0: M over the molar volume
-  double mgPerM3ToPpm = 0;  // 24.3776 / M / 1.013: the molar volume over M
-};
-ConversionFactors Factors(double molmasse);
 
 // The names of CurrentSubstance under the "Recherche" header; position and
 // count (1-29) make the counter "i von n".
@@ -36,12 +30,20 @@ void MasterDataScreen();
 // F10 and Right its master data. False for any other key.
 bool SubstanceKey(uint8_t scan, int position, int count);
 
-// The names of one substance from CHTR.DBF in key order, at most limit of
-// them (0: all).
-std::vector<std::string> NamesOf(const std::string& cas, std::size_t limit);
-// Reads the names of one substance from CHTR.DBF in key order into names,
-// the first kMaxNames of them; the rest of the list is left as it is.
-void CollectNames(const std::string& cas, NameList& names);
+// What a search screen says at the end of its pass (CP437), and where.
+struct SearchEnding {
+  int tooManyColumn;           // of "Zu viele Matches"
+  int row;                     // of the first line of every message; the second is two below
+  std::string_view tryOther;   // the second line after too many matches
+  std::string_view notFound;   // in the alert colours
+  std::string_view foundWith;  // after "Es wurden " and the count
+};
+// The count of substances found so far, on row 19, as a pass goes on.
+void ShowFoundCount(int count);
+// Ends a search with its pass's result: the substances found go to FoundCas;
+// too many or none is said and waits for a key; otherwise they are loaded
+// and browsed.
+void EndSearch(const PassResult& result, const SearchEnding& ending);
 
 // Loads the substances FoundCas[1..n] into the result memory, which lives
 // until BrowseResults returns.
