@@ -13,7 +13,7 @@ PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run-deps programs run demo test run-tests install bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
+.PHONY: all build deps run-deps programs run demo test run-tests install deb package-test bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
 
 all: build
 
@@ -102,6 +102,27 @@ install:
 	       -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build build-release -j $(JOBS)
 	@cmake --install build-release --strip --prefix $(PREFIX)
+
+# make deb: the Debian package build-package/vorelis_<version>_<arch>.deb,
+# a release build for /usr with Debian's hardening flags, made by CPack; make package-test installs it into
+# a freshly bootstrapped Debian 12 root and tries it there.
+DEB_PACKAGES := dpkg-dev file
+PACKAGE_TEST_PACKAGES := debootstrap lintian util-linux tar
+deb:
+	@test -f LICENSE || { echo "make deb: no LICENSE, from which the package's copyright file is made" >&2; exit 1; }
+	@tools/ensure-packages $(RUN_PACKAGES) $(DEB_PACKAGES)
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+	 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_TESTS=OFF \
+	       -DCMAKE_INSTALL_PREFIX=/usr \
+	       -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	       -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build build-package -j $(JOBS)
+	@cd build-package && cpack -G DEB >cpack.log || { cat cpack.log >&2; exit 1; }
+	@ls build-package/vorelis_*.deb
+
+package-test: deb
+	@tools/ensure-packages $(PACKAGE_TEST_PACKAGES)
+	@tools/package-test
 
 clean:
 	rm -rf $(BUILD) build-*

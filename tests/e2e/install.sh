@@ -32,7 +32,8 @@ done
 [ "$(ls "$DEMO" | wc -l)" = 4 ] || fail "demo database: more than its four files: $(ls "$DEMO")"
 EXAMPLE="$P/share/doc/vorelis/vorelis.conf.example"
 [ -f "$EXAMPLE" ] || fail "example settings not installed"
-for doc in README.md changelog $(cd "$VORELIS_SOURCE_DIR" && ls LICENSE 2>/dev/null); do
+# The licence and the copyright file made from it, once there is a LICENSE.
+for doc in README.md changelog $(test -f "$VORELIS_SOURCE_DIR/LICENSE" && echo LICENSE copyright); do
   [ -f "$P/share/doc/vorelis/$doc" ] || fail "share/doc/vorelis/$doc not installed"
 done
 
