@@ -13,7 +13,6 @@
 #include "platform/database_replace.h"
 #include "platform/files.h"
 #include "platform/held_files.h"
-#include "platform/pause_point.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -207,7 +206,6 @@ bool OpenTables(const Table* tables, int count, StartLock& held) {
       dbf::SpinnerOff();
     }
     idx::SET_INDEX_TO(t.key, t.indexName, 1);
-    if (k == 0) platform::PauseIfAsked("VORELIS_OPEN_PAUSE_FILE");  // a test hook; nothing in use
   }
   // Without the directory's lock an import may have replaced the files
   // while they were opened: then they are opened again.

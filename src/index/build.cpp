@@ -20,7 +20,6 @@
 #include "index/internal.h"
 #include "platform/console.h"
 #include "platform/held_files.h"
-#include "platform/pause_point.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -664,9 +663,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     }
   }
   std::vector<uint8_t> scratch(std::size_t(b.E));
-  const int32_t pauseAt = platform::BuildPauseRecord();  // a test hook; 0 in use
   for (int32_t r = 1; r <= b.N; ++r) {
-    if (r == pauseAt) platform::PauseBuild(b.fileName);
     if (b.entries && r - 1 == tempAt) CreateTemp();
     if (together) {
       ShowRead();

@@ -12,7 +12,6 @@
 
 #include "platform/files.h"
 #include "platform/held_files.h"
-#include "platform/pause_point.h"
 
 namespace platform {
 
@@ -112,8 +111,6 @@ bool Back(const std::string& dir, const Entry& e, ReplaceFailure& failure) {
 // Every entry forward; should one fail, every entry back.
 bool Carry(const std::string& dir, const Journal& j, ReplaceFailure& failure) {
   for (const Entry& e : j.entries) {
-    // A test hook; nothing in use.
-    if (&e != &j.entries.front()) PauseIfAsked("VORELIS_REPLACE_PAUSE_FILE");
     if (Forward(dir, e, failure)) continue;
     ReplaceFailure undo;
     for (auto it = j.entries.rbegin(); it != j.entries.rend(); ++it)

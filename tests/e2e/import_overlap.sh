@@ -1,6 +1,6 @@
 #!/bin/bash
 # Starts while the import replaces the data files: the import is held by the
-# pause point between its two renames (CHST.DBF new, CHTR.DBF still the
+# tests' pause point between its two renames (CHST.DBF new, CHTR.DBF still the
 # earlier one), holding the directory's lock. Queries and a screen started
 # then wait for the lock instead of opening a mixed pair or halting, and go
 # on with the new database once the import is done. And the other way
@@ -17,16 +17,20 @@ DB="$E2E_DIR/db"
 cp -a "$BASE" "$DB"
 REPLACING="$E2E_DIR/replacing"
 
-VORELIS_REPLACE_PAUSE_FILE="$REPLACING" "$IMPORT" -q --dir "$DB" \
+# Held before CHTR.DBF makes way for the new file, CHST.DBF new.
+pause_env before-rename CHTR.DBF 1 "$REPLACING"
+env "${PAUSE_ENV[@]}" "$IMPORT" -q --dir "$DB" \
   "$NEW/substances.csv" "$NEW/names.csv" 2>"$E2E_DIR/import.err" &
 import=$!
 wait_for_file "$REPLACING"
 e2e_expect "held between the renames" "mixed (new/old) pending" "$(pair) $(pending)"
 
-query() {  # name [variable=value of a pause]
-  env ${2:+"$2"} sh -c 'echo $$ >"$1.pid"; exec "$2" -d "$3" cas 64-17-5' sh "$E2E_DIR/$1" \
-    "$VORELIS" "$DB" >"$E2E_DIR/$1.out" 2>&1
-  echo $? >"$E2E_DIR/$1.status"
+query() {  # name [the environment of a pause]
+  local name=$1
+  shift
+  env "$@" sh -c 'echo $$ >"$1.pid"; exec "$2" -d "$3" cas 64-17-5' sh "$E2E_DIR/$name" \
+    "$VORELIS" "$DB" >"$E2E_DIR/$name.out" 2>&1
+  echo $? >"$E2E_DIR/$name.status"
 }
 queries="q1 q2 q3 q4"
 for name in $queries; do query "$name" & done
@@ -50,7 +54,9 @@ e2e_expect "left behind" "" "$(strays)"
 rm -rf "$DB"
 cp -a "$BASE" "$DB"
 OPENING="$E2E_DIR/opening"
-query opening VORELIS_OPEN_PAUSE_FILE="$OPENING" &
+# Held before it opens CHTR.DBF, CHST.DBF open with its index.
+pause_env before-open CHTR.DBF 1 "$OPENING"
+query opening "${PAUSE_ENV[@]}" &
 wait_for_file "$OPENING"
 "$IMPORT" -q --dir "$DB" "$NEW/substances.csv" "$NEW/names.csv" 2>"$E2E_DIR/import.err" &
 import=$!

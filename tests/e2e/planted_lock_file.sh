@@ -1,8 +1,8 @@
 #!/bin/bash
 # Another user has planted VORELIS.LCK with mode 000, so that no start can
 # open the lock file. Four queries start together on a database without
-# indexes: the first is held by the pause point inside its build, its sort
-# file made; the other three wait for it rather than build beside it, and
+# indexes: the first is held by the tests' pause point inside its build, its
+# sort file made; the other three wait for it rather than build beside it, and
 # nobody removes or reuses the sort file of the live build. Then all four
 # answer alike, the indexes equal those of one undisturbed start, and no
 # temporary file is left.
@@ -10,8 +10,9 @@
 . "$(dirname "$0")/lib/instances.sh"
 chmod 755 "$E2E_DIR"
 mkdir "$E2E_DIR/bin"
-cp "$VORELIS_BIN/vorelis" "$E2E_DIR/bin/"
-chmod 755 "$E2E_DIR/bin" "$E2E_DIR/bin/vorelis"
+cp "$VORELIS_BIN/vorelis" "$PAUSE_LIBRARY" "$E2E_DIR/bin/"
+PAUSE_LIBRARY="$E2E_DIR/bin/${PAUSE_LIBRARY##*/}"
+chmod 755 "$E2E_DIR/bin" "$E2E_DIR/bin/vorelis" "$PAUSE_LIBRARY"
 printf 'user = Gast\n' >"$E2E_DIR/vorelis.conf"
 chmod 644 "$E2E_DIR/vorelis.conf"
 
@@ -38,17 +39,18 @@ fi
 chmod 000 "$db/VORELIS.LCK"
 $AS test -r "$db/VORELIS.LCK" && { echo "the planted lock file can be read" >&2; exit 1; }
 
-query() {  # name [pause record]
-  local pause=()
-  [ -n "${2:-}" ] && pause=(VORELIS_BUILD_PAUSE_AT="$2" VORELIS_BUILD_PAUSE_FILE="$PAUSE")
-  $AS env VORELIS_CONFIG="$E2E_DIR/vorelis.conf" HOME=/nonexistent "${pause[@]}" \
-    sh -c 'echo $$ >"$1.pid"; exec "$2" -d "$3" cas 100013-01-2' sh "$E2E_DIR/$1" \
-    "$E2E_DIR/bin/vorelis" "$db" >"$E2E_DIR/$1.out" 2>&1
-  echo $? >"$E2E_DIR/$1.status"
+query() {  # name [the environment of a pause]
+  local name=$1
+  shift
+  $AS env VORELIS_CONFIG="$E2E_DIR/vorelis.conf" HOME=/nonexistent "$@" \
+    sh -c 'echo $$ >"$1.pid"; exec "$2" -d "$3" cas 100013-01-2' sh "$E2E_DIR/$name" \
+    "$E2E_DIR/bin/vorelis" "$db" >"$E2E_DIR/$name.out" 2>&1
+  echo $? >"$E2E_DIR/$name.status"
 }
 
 chmod 777 "$E2E_DIR"  # the pause file is made by the paused query
-query one 45000 &
+pause_env after-create "$SORT_FILE" 1 "$PAUSE"
+query one "${PAUSE_ENV[@]}" &
 wait_for_file "$PAUSE"
 sort_file="$db/$SORT_FILE"
 e2e_expect "the paused build has made its sort file" yes "$([ -f "$sort_file" ] && echo yes || echo no)"

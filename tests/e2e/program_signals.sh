@@ -1,9 +1,9 @@
 #!/bin/bash
 # Signals end the real program in a real terminal: SIGTERM, SIGHUP and a
 # fatal signal at the main menu; SIGTERM, SIGHUP and SIGKILL in the middle of
-# building either index, with its temporary sort file. The build is held at a
-# chosen record by the program's pause point, so the signal always comes
-# while the build runs, however fast the machine. Afterwards the shell's
+# building either index, with its temporary sort file. The build is held
+# once it has made its sort file by the tests' pause point, so the signal
+# always comes while the build runs, however fast the machine. Afterwards the shell's
 # terminal works as before (echo and canonical input are back, a typed
 # command runs), the exit status tells of the signal, an index that bears its
 # name is whole, what an orderly end leaves is no partial file and no sort
@@ -61,18 +61,18 @@ expect_end "undisturbed build" 0
 cp "$big/CHST.IND" "$big/CHTR.IND" "$ref/"
 data="CHST.DBF CHTR.DBF VORELIS.LCK"
 
-# signal, exit status, record, index being built. Record 50,000 lies in the
-# build of CHST.IND (60,000 records); 200,000 only in that of CHTR.IND.
-for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "QUIT 131 200000 CHTR.IND" \
-  "KILL 137 50000 CHST.IND" "KILL 137 200000 CHTR.IND"; do
-  read -r signal status record index <<<"$entry"
+# signal, exit status, the sort file made first or second, index being
+# built: CHST.IND is built first, and each build makes the sort file once.
+for entry in "TERM 143 1 CHST.IND" "HUP 129 2 CHTR.IND" "QUIT 131 2 CHTR.IND" \
+  "KILL 137 1 CHST.IND" "KILL 137 2 CHTR.IND"; do
+  read -r signal status made index <<<"$entry"
   name="$signal during $index"
   rm -f "$big"/*.IND "$PAUSE"
-  program_start "$big" "$record"
+  program_start "$big" after-create "$SORT_FILE" "$made"
   wait_for_file "$PAUSE"
   pid=$(program_pid)
-  read -r paused_pid paused_index <"$PAUSE"
-  e2e_expect "$name: paused in its build" "$pid $index" "$paused_pid ${paused_index##*/}"
+  read -r paused_pid paused_file <"$PAUSE"
+  e2e_expect "$name: paused in its build" "$pid $SORT_FILE" "$paused_pid ${paused_file##*/}"
   if [ "$index" = CHST.IND ]; then
     during="843~~567.\$\$\$ CHST.DBF CHST.IND.\$\$\$ CHTR.DBF VORELIS.LCK"
     orderly="$data"
@@ -83,6 +83,8 @@ for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "QUIT 131 20000
   fi
   e2e_expect "$name: files during the build" "$during" "$(files "$big")"
   kill -s "$signal" "$pid"
+  # Let go, should the signal have reached another thread than the paused one.
+  rm -f "$PAUSE"
   if [ "$signal" = KILL ]; then
     # Nothing of the program runs any more: its files stay as they were, and
     # the terminal is left as the program had set it.
@@ -94,7 +96,6 @@ for entry in "TERM 143 50000 CHST.IND" "HUP 129 200000 CHTR.IND" "QUIT 131 20000
     expect_end "$name" "$status"
     e2e_expect "$name: files left" "$orderly" "$(files "$big")"
   fi
-  rm -f "$PAUSE"
   [ ! -e "$big/CHST.IND" ] || e2e_expect "$name: the master-data index that stays is whole" "yes" \
     "$(same "$big/CHST.IND" "$ref/CHST.IND")"
 

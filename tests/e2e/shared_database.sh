@@ -7,7 +7,7 @@
 # without a halt. A data file replaced under a build (by hand, without the
 # lock) makes the build start again from the new file; one replaced while a
 # program waits for the lock is opened anew after the wait. The first program is
-# held inside its build by the program's pause point, so that the second
+# held inside its build by the tests' pause point, so that the second
 # always comes while the build runs, however fast the machine; started
 # together without a pause, both reach the menu as well. Every index equals
 # that of one undisturbed build.
@@ -22,6 +22,8 @@ shell_start one
 shell_start two
 shell_start imp
 all="CHST.DBF CHST.IND CHTR.DBF CHTR.IND VORELIS.LCK"
+# The pause inside a build: once the build has made its partial index file.
+during() { echo after-create "$1.\$\$\$" 1; }
 
 # The indexes of one undisturbed start on each database.
 for db in first second; do
@@ -50,14 +52,14 @@ expect_waiting() {
   e2e_expect "$what: waits for the lock" "yes" "$(waits_for_lock "$pid" && echo yes || echo no)"
 }
 
-# --- The second program comes while the first builds CHST.IND (record 1,000
-# of 3,000) or CHTR.IND (record 5,000 of 12,000, CHST.IND being built).
-for entry in "1000 CHST.IND Stammdaten" "5000 CHTR.IND Trivialnamen"; do
-  read -r record index announced <<<"$entry"
+# --- The second program comes while the first builds CHST.IND or CHTR.IND
+# (CHST.IND built before).
+for entry in "CHST.IND Stammdaten" "CHTR.IND Trivialnamen"; do
+  read -r index announced <<<"$entry"
   name="second start during the build of $index"
-  dir="$E2E_DIR/during-$record"
+  dir="$E2E_DIR/during-$index"
   fresh "$dir"
-  program_in one "$dir" "$record"
+  program_in one "$dir" $(during "$index")
   wait_for_file "$PAUSE"
   program_in two "$dir"
   expect_waiting "$name" "$(pid_of two)"
@@ -77,7 +79,7 @@ done
 # --- A signal ends the wait for another's build; the build goes on.
 dir="$E2E_DIR/signal"
 fresh "$dir"
-program_in one "$dir" 1000
+program_in one "$dir" $(during CHST.IND)
 wait_for_file "$PAUSE"
 program_in two "$dir"
 pid=$(pid_of two)
@@ -108,7 +110,7 @@ done
 # and removes the indexes of the earlier ones.
 dir="$E2E_DIR/import"
 fresh "$dir"
-program_in one "$dir" 1000
+program_in one "$dir" $(during CHST.IND)
 wait_for_file "$PAUSE"
 type_in imp "sh -c 'echo \$\$ >\"$E2E_DIR/imp.pid\"; exec \"$VORELIS_BIN/tools/vorelis-import\" --dir \"$dir\" \"$second-substances.csv\" \"$second-names.csv\"'; echo \"import status \$?\""
 wait_in imp "vorelis-import: waiting for VORELIS to open the database in"
@@ -130,7 +132,7 @@ expect_indexes "start after the import" "$dir" second
 # of the earlier file is thrown away and the new file's is built.
 dir="$E2E_DIR/replaced"
 fresh "$dir"
-program_in one "$dir" 1000
+program_in one "$dir" $(during CHST.IND)
 wait_for_file "$PAUSE"
 cp "$second/CHST.DBF" "$dir/new.dbf"
 mv "$dir/new.dbf" "$dir/CHST.DBF"
@@ -149,7 +151,7 @@ e2e_expect "data replaced during the build: CHTR.IND" "yes" \
 # replaced, opens the new ones with the indexes the first has built.
 dir="$E2E_DIR/replaced-while-waiting"
 fresh "$dir"
-program_in one "$dir" 1000
+program_in one "$dir" $(during CHST.IND)
 wait_for_file "$PAUSE"
 program_in two "$dir"
 expect_waiting "data replaced during the wait" "$(pid_of two)"
@@ -182,7 +184,7 @@ e2e_expect "data replaced during the wait: the second's exit status" "status 0" 
 # second opens everything again and builds the index of the new file.
 dir="$E2E_DIR/replaced-before-the-wait"
 fresh "$dir"
-program_in one "$dir" 5000
+program_in one "$dir" $(during CHTR.IND)
 wait_for_file "$PAUSE"
 program_in two "$dir"
 expect_waiting "opened file replaced before the wait" "$(pid_of two)"

@@ -65,7 +65,10 @@ status_of() {
 # The import held between its renames.
 reset_db
 REPLACING="$E2E_DIR/replacing"
-VORELIS_REPLACE_PAUSE_FILE="$REPLACING" "$IMPORT" -q --dir "$DB" \
+# Held by the tests' pause point before CHTR.DBF makes way for the new file,
+# CHST.DBF new.
+pause_env before-rename CHTR.DBF 1 "$REPLACING"
+env "${PAUSE_ENV[@]}" "$IMPORT" -q --dir "$DB" \
   "$NEW/substances.csv" "$NEW/names.csv" 2>"$E2E_DIR/import.err" &
 import=$!
 wait_for_file "$REPLACING"
@@ -85,7 +88,7 @@ wait
 # The import killed there: the replacement is pending, the pair mixed.
 killed_import() {
   reset_db
-  VORELIS_REPLACE_PAUSE_FILE="$REPLACING" "$IMPORT" -q --dir "$DB" \
+  env "${PAUSE_ENV[@]}" "$IMPORT" -q --dir "$DB" \
     "$NEW/substances.csv" "$NEW/names.csv" 2>/dev/null &
   local import=$!
   wait_for_file "$REPLACING"

@@ -539,8 +539,8 @@ struct PausedRun {
   int status = -1;
 };
 
-// Runs the import of a name table of 30,000 rows that pauses after its fifth
-// row (the tool's pause point for tests) until the run has taken longer than
+// Runs the import of a name table of 30,000 rows that pauses once it has
+// opened the table (the tests' pause point, preloaded) until the run has taken longer than
 // the second after which a terminal shows progress: on a terminal of its own
 // (a pty) or with its output to a file.
 PausedRun RunPaused(const fs::path& work, bool terminal, const std::vector<std::string>& options) {
@@ -570,8 +570,15 @@ PausedRun RunPaused(const fs::path& work, bool terminal, const std::vector<std::
       dup2(fd, 1);
       dup2(fd, 2);
     }
-    setenv("VORELIS_IMPORT_PAUSE_AT", "5", 1);
-    setenv("VORELIS_IMPORT_PAUSE_FILE", pause.c_str(), 1);
+    setenv("LD_PRELOAD", VORELIS_BINARY_DIR "/libvorelis_test_pause.so", 1);
+    setenv("VORELIS_TEST_PAUSE", "after-open n.csv 1", 1);
+    setenv("VORELIS_TEST_PAUSE_FILE", pause.c_str(), 1);
+    // Loaded before a sanitizer's runtime, which would refuse to start otherwise.
+    const char* asan = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0")
+               .c_str(),
+           1);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -6,7 +6,6 @@
 
 #include "command_line.h"
 #include "import.h"
-#include "platform/pause_point.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system.h"
 #include "progress.h"
@@ -59,9 +58,8 @@ void Show(const importer::Problem& p, dbtools::Progress& progress) {
 }
 
 // Reads one table row by row into the builder; false when the file cannot
-// be opened or read. A test may have it pause after row pause_row.
-bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress& progress,
-               int64_t pause_row) {
+// be opened or read.
+bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress& progress) {
   dbtools::CsvReader reader;
   std::string error;
   if (!dbtools::OpenCsv(reader, path, error)) {
@@ -73,10 +71,8 @@ bool ReadTable(const std::string& path, importer::Builder& b, dbtools::Progress&
   int line = 0;
   std::string message;
   unsigned long long seen = reader.bytes_read;
-  int64_t rows = 0;
   for (dbtools::CsvStep step;
        (step = dbtools::NextCsvRow(reader, row, line, message)) != dbtools::CsvStep::kEnd;) {
-    if (++rows == pause_row) platform::PauseIfAsked("VORELIS_IMPORT_PAUSE_FILE");
     if (step == dbtools::CsvStep::kRow)
       importer::AddRow(b, row);
     else
@@ -126,8 +122,7 @@ int main(int argc, char** argv) {
     Show(p, progress);
   });
   for (std::size_t k = 0; k < files.size(); ++k)
-    if (!ReadTable(files[k], b, progress, k == 1 ? platform::ImportPauseRow() : 0))
-      return kExitBadInput;
+    if (!ReadTable(files[k], b, progress)) return kExitBadInput;
   if (problems > 0) {
     dbtools::EndProgress(progress);
     std::fprintf(stderr, "%s: %llu error%s, nothing written\n", kProgram, problems,

@@ -1,11 +1,12 @@
 # Shared by the end-to-end scripts that run the program from an interactive
 # shell, several at once on one database: a tmux session per shell, the
 # program started in a directory with its process id written down, the
-# pause point of the index build, generated databases of any size, and the
+# pause point of the tests, generated databases of any size, and the
 # advisory locks of /proc/locks. Source it after lib/tmux.sh.
+. "$(dirname "${BASH_SOURCE[0]}")/pause.sh"
 
-# The file the first index build that reaches the pause record creates; the
-# build goes on once it is removed.
+# The file a program held by the pause point creates; it goes on once the
+# file is removed.
 PAUSE="$E2E_DIR/paused"
 SORT_FILE='843~~567.$$$'
 
@@ -36,11 +37,14 @@ type_in() { t send-keys -t "$1" -l "$2" && t send-keys -t "$1" Enter; }
 
 # Starts the program in DIR from session NAME; its process id goes to
 # $E2E_DIR/NAME.pid, and the shell prints "status N" when it has ended.
-# With RECORD, the first index build that reaches that record pauses there
-# until $PAUSE is removed.
+# With WHEN FILE N, the program pauses at the Nth call WHEN on FILE (see
+# lib/pause.sh) until $PAUSE is removed.
 program_in() {
   local name=$1 dir=$2 pause=""
-  [ -n "${3:-}" ] && pause="VORELIS_BUILD_PAUSE_AT=$3 VORELIS_BUILD_PAUSE_FILE='$PAUSE' "
+  if [ $# -gt 2 ]; then
+    pause_env "$3" "$4" "$5" "$PAUSE"
+    pause=$(printf '%q ' "${PAUSE_ENV[@]}")
+  fi
   rm -f "$E2E_DIR/$name.pid"
   # The status of an earlier run goes from the screen first.
   type_in "$name" clear
