@@ -117,7 +117,7 @@ deb:
 	       -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	       -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 	@cmake --build build-package -j $(JOBS)
-	@cd build-package && cpack -G DEB >cpack.log || { cat cpack.log >&2; exit 1; }
+	@cd build-package && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@ls build-package/vorelis_*.deb
 
 package-test: deb
