@@ -94,7 +94,8 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS) --target vorelis-fuzz
 	@fuzz/run build-fuzz $(FUZZ_SECONDS)
 
-# A release build, installed stripped under PREFIX (DESTDIR is honoured).
+# A release build, installed stripped under PREFIX (DESTDIR is honoured);
+# configured with PREFIX, which the program's messages name.
 PREFIX ?= /usr/local
 install:
 	@tools/ensure-packages $(RUN_PACKAGES)

@@ -94,11 +94,6 @@ void TakeReadersLock(platform::ScopedDatabaseLock& readers) {
   platform::LockForReading(".", readers.lock, ActOnSignal);
 }
 
-std::string CurrentDirectory() {
-  char cwd[4096];
-  return ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-}
-
 // Completes, or undoes, a replacement of the data files that an import left
 // pending when it was killed; a user who may not write the directory
 // cannot, and the start halts instead of opening files of two databases.
@@ -216,6 +211,11 @@ bool OpenTables(const Table* tables, int count, StartLock& held) {
 }
 
 }  // namespace
+
+std::string CurrentDirectory() {
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
 
 std::string DateText(int day, int month, int year) {
   std::string yearText = screen::IntToStr(year, 4);

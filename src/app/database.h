@@ -15,4 +15,8 @@ void DatabaseInit();
 // a blank, then the last two digits of the year ("24.12.26", " 1. 1.27").
 std::string DateText(int day, int month, int year);
 
+// The directory of the database, the current one, for messages; "." when it
+// cannot be told.
+std::string CurrentDirectory();
+
 }  // namespace app

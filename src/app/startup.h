@@ -7,8 +7,9 @@
 namespace app {
 
 // Makes dir the current directory, where the database files are looked up;
-// an empty dir keeps the current one. Returns 0, or after a message on
-// standard error the file error code (3 no such directory, 5 access denied).
+// an empty dir keeps the current one, which must then hold a database.
+// Returns 0, or after a message on standard error the file error code
+// (2 no database named and none here, 3 no such directory, 5 access denied).
 int EnterDatabaseDirectory(const std::string& dir);
 
 // Starts the layers of the toolkit, each chaining its exit handler: runtime

@@ -80,16 +80,19 @@ void AnchorPrinterPath() {
 constexpr std::size_t kSettingsLimit = 64 * 1024;
 }  // namespace
 
+std::string UserSettingsPath() {
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    return std::string(x) + "/vorelis/vorelis.conf";
+  if (const char* h = std::getenv("HOME"); h && *h)
+    return std::string(h) + "/.config/vorelis/vorelis.conf";
+  return "";
+}
+
 std::string SettingsPath() {
   if (const char* p = std::getenv("VORELIS_CONFIG"); p && *p) return p;
-  std::string xdg;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
-    xdg = std::string(x) + "/vorelis/vorelis.conf";
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    xdg = std::string(h) + "/.config/vorelis/vorelis.conf";
-  }
-  if (IsFile(xdg)) return xdg;
-  return "/etc/vorelis.conf";
+  std::string user = UserSettingsPath();
+  if (IsFile(user)) return user;
+  return kSystemSettingsPath;
 }
 
 std::vector<std::string> ParseSettings(const std::string& text, const std::string& name) {

@@ -19,8 +19,13 @@ struct Settings {
 };
 extern Settings settings;
 
-// The file named by VORELIS_CONFIG, else $XDG_CONFIG_HOME/vorelis/vorelis.conf
-// (default ~/.config/vorelis/vorelis.conf), else /etc/vorelis.conf.
+// The settings of every user of the machine.
+inline constexpr const char* kSystemSettingsPath = "/etc/vorelis.conf";
+// The user's own settings file: $XDG_CONFIG_HOME/vorelis/vorelis.conf, by
+// default ~/.config/vorelis/vorelis.conf; empty without either variable.
+std::string UserSettingsPath();
+// The file named by VORELIS_CONFIG, else the user's own file where it is a
+// file, else the system's.
 std::string SettingsPath();
 // Reads the settings file; a missing file in the usual places leaves the
 // defaults. Returns one message per malformed line ("file:line: ...") or one

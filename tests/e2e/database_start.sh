@@ -1,20 +1,20 @@
 #!/bin/bash
 # The database start: without index files both are built and announced on
 # rows 10 and 15 with the busy indicator at column 45; the next start opens
-# them without building; a missing CHST.DBF halts before the menu with code 2,
-# readable after the program has ended.
+# them without building; a missing CHST.DBF in the directory given halts
+# before the menu with code 2, readable after the program has ended.
 . "$(dirname "$0")/lib/tmux.sh"
 . "$(dirname "$0")/lib/substances.sh"
 e2e_substance_database
 
-# Starts the program once its output is recorded: the start passes too quickly
-# for the screen to be caught, so what the terminal received is kept and
-# replayed.
+# Starts the program (with the options $1) once its output is recorded: the
+# start passes too quickly for the screen to be caught, so what the terminal
+# received is kept and replayed.
 LOG="$E2E_DIR/terminal.log"
 start_recorded() {
   rm -f "$LOG"
   # script(1) keeps every byte the program writes from its first one on.
-  e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' script -q -e -f -c '$VORELIS_BIN/vorelis' '$LOG'"
+  e2e_start tmux-256color "VORELIS_CONFIG='$E2E_DIR/vorelis.conf' script -q -e -f -c '$VORELIS_BIN/vorelis ${1:-}' '$LOG'"
 }
 # The screen as it stood in the last frame before the menu, the one that
 # first hides the cursor, shown in a second session ("replay").
@@ -70,9 +70,10 @@ e2e_wait_menu
 t send-keys -t e2e F7
 e2e_wait_for "exit status 0"
 
-# Without CHST.DBF the program halts before the menu.
+# Without CHST.DBF in the directory it is given the program halts before the
+# menu.
 rm "$E2E_DIR/CHST.DBF"
-start_recorded
+start_recorded "-d $E2E_DIR"
 e2e_wait_for "exit status"
 screen=$(e2e_screen)
 e2e_expect "missing CHST.DBF: exit status" "exit status 2" "$(grep -o 'exit status [0-9]*' <<<"$screen")"

@@ -1,7 +1,9 @@
 #!/bin/bash
-# The real program halts at its start when the database cannot be opened: the
-# halt text names the file and stays readable after the end, the exit status
-# is the error code, and the terminal's modes are restored.
+# The real program halts at its start when the database directory it is
+# given holds files it cannot open: the halt text names the file and stays
+# readable after the end, the exit status is the error code, and the
+# terminal's modes are restored. (Started where no database is, with none
+# named, it says how to name one: no_database.sh.)
 . "$(dirname "$0")/lib/tmux.sh"
 : "${VORELIS_SOURCE_DIR:?}"
 
@@ -16,7 +18,7 @@ run_case() {
   local name=$1 status=$3 line=$4 file=$5 screen
   demo_database
   eval "$2"
-  e2e_start tmux-256color "cd '$E2E_DIR/db' && '$VORELIS_BIN/vorelis'"
+  e2e_start tmux-256color "cd '$E2E_DIR' && '$VORELIS_BIN/vorelis' -d db"
   e2e_wait_for "modes"
   screen=$(e2e_screen)
   e2e_expect "$name: exit status" "exit status $status" "$(grep -o 'exit status [0-9]*' <<<"$screen")"

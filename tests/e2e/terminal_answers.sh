@@ -40,7 +40,8 @@ e2e_wait_for "modes"
 e2e_check "idle: exit status" "exit status 0" 'e2e_exit_status'
 
 # A type without cursor addressing is refused for that, a type terminfo does
-# not know for being unknown.
+# not know for being unknown (where the program has a database to start on).
+e2e_substance_database
 for entry in 'dumb:vorelis: Der Terminaltyp "dumb" kann den Cursor nicht setzen.' \
   'vorelis-none:vorelis: unbekannter Terminaltyp "vorelis-none".'; do
   type=${entry%%:*} message=${entry#*:}
@@ -50,7 +51,6 @@ for entry in 'dumb:vorelis: Der Terminaltyp "dumb" kann den Cursor nicht setzen.
   e2e_check "TERM=$type: status" "exit status 1" 'e2e_exit_status'
 done
 
-e2e_substance_database
 printf 'printer = lp -d office\n' >>"$E2E_DIR/vorelis.conf"
 
 # Insert mode: the terminal's output recorded by script(1). tmux-256color
