@@ -155,6 +155,27 @@ TEST_F(DemoData, WellKnownSubstancesAreThere) {
   }
 }
 
+// Names that stood on the wrong substance or were not German: sodium is
+// "Natrium"; di-n-octyl phthalate ("Dioctylphthalat") is 117-84-0, not DEHP.
+TEST_F(DemoData, NamesAreGermanAndBelongToTheirSubstance) {
+  struct Case {
+    const char* cas;
+    const char* right;
+    const char* wrong;
+  };
+  for (const Case& c : {Case{"7440-23-5", "Natrium", "Sodium"},
+                        Case{"117-81-7", "Bis(2-ethylhexyl)phthalat", "Dioctylphthalat"}}) {
+    SCOPED_TRACE(c.cas);
+    bool right = false, wrong = false;
+    for (const Row& r : names_) {
+      right |= r[0] == c.cas && r[1] == c.right;
+      wrong |= r[0] == c.cas && r[1] == c.wrong;
+    }
+    EXPECT_TRUE(right) << c.right;
+    EXPECT_FALSE(wrong) << c.wrong;
+  }
+}
+
 TEST_F(DemoData, MolarMassesAgreeWithTheFormulas) {
   for (const Row& r : substances_) {
     double computed = MassOf(r[1]);
