@@ -56,13 +56,18 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
   install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The package's own form of the documents, made in its staging root after
-# everything else is installed there: manual pages and changelog compressed,
-# the licence in the copyright file instead of a file of its own.
+# The package's own form of the files, made in its staging root after
+# everything else is installed there: the compilers' notes taken out of the
+# stripped programs, manual pages and changelog compressed, the licence in
+# the copyright file instead of a file of its own.
 set(CPACK_CUSTOM_INSTALL_VARIABLES VORELIS_DEBIAN_PACKAGE=ON)
+install(CODE "set(_strip \"${CMAKE_STRIP}\")")
 install(CODE [[
   if(VORELIS_DEBIAN_PACKAGE)
     set(_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    file(GLOB _programs "${_root}/bin/*")
+    execute_process(COMMAND "${_strip}" --remove-section=.comment --remove-section=.note ${_programs}
+                    COMMAND_ERROR_IS_FATAL ANY)
     file(GLOB _pages "${_root}/share/man/man1/*.1")
     foreach(_file ${_pages} "${_root}/share/doc/vorelis/changelog")
       execute_process(COMMAND gzip -9nf "${_file}" COMMAND_ERROR_IS_FATAL ANY)
