@@ -105,8 +105,9 @@ install:
 	@cmake --install build-release --strip --prefix $(PREFIX)
 
 # make deb: the Debian package build-package/vorelis_<version>_<arch>.deb,
-# a release build for /usr with Debian's hardening flags, made by CPack; make package-test installs it into
-# a freshly bootstrapped Debian 12 root and tries it there.
+# a release build for /usr with Debian's hardening flags, made by CPack;
+# make package-test installs it into a freshly bootstrapped Debian 12 root
+# and tries it there.
 DEB_PACKAGES := dpkg-dev file
 PACKAGE_TEST_PACKAGES := debootstrap lintian util-linux tar
 deb:
