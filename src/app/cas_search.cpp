@@ -31,6 +31,14 @@ void Complaint(int column, std::string_view text, int paintColumn, int cells) {
 
 }  // namespace
 
+bool FindSubstance(const std::string& cas) {
+  if (!FindMasterData(cas)) return false;
+  data.CurrentSubstance = data.chst;
+  data.CurrentNames = BlankNames();
+  CollectNames(cas, data.CurrentNames);
+  return true;
+}
+
 CasEntry ReadCasNumber(int row) {
   std::string firstPart(6, ' ');
   std::string rest(5, ' ');
@@ -59,12 +67,10 @@ void CasSearch() {
     Complaint(15, cp437("CAS - Nummer ist fehlerhaft"), 10, 37);
     return;
   }
-  if (!FindMasterData(cas)) {
+  if (!FindSubstance(cas)) {
     Complaint(15, cp437("CAS-Nummer ") + cas + cp437(" wurde nicht gefunden"), 10, 53);
     return;
   }
-  data.CurrentSubstance = data.chst;
-  CollectNames(cas, data.CurrentNames);
   screen::CursorOff();
   NamesScreen(1, 1);
   for (;;) {

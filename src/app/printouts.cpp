@@ -1,10 +1,13 @@
 #include "app/printouts.h"
 
 #include "app/appstate.h"
+#include "app/cas_search.h"
+#include "app/database.h"
 #include "app/records.h"
 #include "app/results.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
+#include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
@@ -30,6 +33,11 @@ constexpr auto kFactor = cp437("       Rechenfaktor (20°C) ppm -> mg/m3: ");
 constexpr auto kFormSiede = cp437("°C    Siedepunkt :");
 constexpr auto kFormDichte = cp437("°C   Dichte :");
 constexpr auto kFormDampfdruck = cp437("     Dampfdruck [mbar(°C)] : ");
+
+// The form feed is the printout's own; every other line holds data.
+bool HoldsData(const std::string& line) {
+  return line != kFormFeed;
+}
 
 // A factor with four decimals, or blanks where a molar mass of 0 gives none.
 std::string FactorText(bool valid, double value) {
@@ -135,9 +143,8 @@ void PrintLines(const std::vector<std::string>& lines, const char* operation,
   platform::PresentScreenNow();  // the screen shows while the printout goes out
   int code = platform::PrinterBegin(title);
   for (std::size_t i = 0; code == 0 && i < lines.size(); ++i) {
-    // The form feed is the printout's own; every other line holds data.
-    code = lines[i] == kFormFeed ? platform::PrinterWrite(lines[i])
-                                 : platform::PrinterWriteText(lines[i]);
+    code = HoldsData(lines[i]) ? platform::PrinterWriteText(lines[i])
+                               : platform::PrinterWrite(lines[i]);
     if (code == 0) code = platform::PrinterWrite("\r\n");
   }
   int endCode = platform::PrinterEnd();
@@ -155,6 +162,23 @@ void PrintSheet() {
   if (!AskPrinterReady()) return;
   screen::ClearEol(1, 24);
   PrintLines(SheetLines(), "PrintSheet", JobTitle(""));
+}
+
+std::string PrintoutUtf8(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += platform::PrinterBytes(line, HoldsData(line), true);
+    text += platform::PrinterBytes("\r\n", false, true);
+  }
+  return text;
+}
+
+std::string SheetUtf8(const std::string& cas) {
+  if (!FindSubstance(cas)) return {};
+  // A service runs for days: its sheets bear the day they are asked for.
+  platform::Date today = platform::Today();
+  state.TodayText = DateText(today.day, today.month, today.year);
+  return PrintoutUtf8(SheetLines());
 }
 
 }  // namespace app

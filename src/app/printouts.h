@@ -24,5 +24,13 @@ void PrintLines(const std::vector<std::string>& lines, const char* operation,
                 std::string_view title);
 // The sheet of the current substance, after the printer question.
 void PrintSheet();
+// Lines as PrintLines sends them to a printer that takes UTF-8, line ends
+// and form feed included: the sheet as a text file, byte for byte what such
+// a printer gets.
+std::string PrintoutUtf8(const std::vector<std::string>& lines);
+// The sheet of the substance with that CAS number (11-character form) as
+// PrintoutUtf8 gives it, dated today; empty when CHST.DBF has no record for
+// the number. Makes the substance current.
+std::string SheetUtf8(const std::string& cas);
 
 }  // namespace app

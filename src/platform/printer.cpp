@@ -235,18 +235,23 @@ int WriteBytes(const std::string& bytes) {
 }
 }  // namespace
 
+std::string PrinterBytes(std::string_view text, bool fromData, bool utf8) {
+  if (!fromData) return utf8 ? Utf8FromCp437(text) : std::string(text);
+  if (utf8) return Utf8GlyphsFromCp437(text);
+  std::string bytes(text);
+  for (char& c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return bytes;
+}
+
 int PrinterWrite(std::string_view text) {
   if (!job.open) return 105;  // not open for output
-  return WriteBytes(job.target.utf8 ? Utf8FromCp437(text) : std::string(text));
+  return WriteBytes(PrinterBytes(text, false, job.target.utf8));
 }
 
 int PrinterWriteText(std::string_view text) {
   if (!job.open) return 105;
-  if (job.target.utf8) return WriteBytes(Utf8GlyphsFromCp437(text));
-  std::string bytes(text);
-  for (char& c : bytes)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return WriteBytes(bytes);
+  return WriteBytes(PrinterBytes(text, true, job.target.utf8));
 }
 
 int PrinterEnd() {

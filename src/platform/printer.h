@@ -36,6 +36,10 @@ int PrinterWrite(std::string_view cp437text);
 // controls but what the screen shows, their glyphs in UTF-8 and blanks in
 // code page 437, so that data cannot switch the printer's modes.
 int PrinterWriteText(std::string_view cp437text);
+// The bytes that PrinterWrite (fromData false) or PrinterWriteText (true)
+// hands a printer that takes UTF-8 (utf8) or the CP437 bytes, for a copy of
+// a printout that goes elsewhere than the printer.
+std::string PrinterBytes(std::string_view cp437text, bool fromData, bool utf8);
 int PrinterEnd();
 // What the spooler answered when it refused the last job ("lp: Not allowed
 // to print."), in CP437; empty when it took it or did not answer.

@@ -155,6 +155,46 @@ TEST_F(Printouts, ControlCodesOfTheDataCannotSteerThePrinter) {
   }
 }
 
+// The sheet as a download is what a printer that takes UTF-8 gets, whatever
+// the printer setting, control codes and markup of the data included; a
+// number without master data gives none.
+TEST_F(Printouts, SheetDownloadIsWhatAUtf8PrinterGets) {
+  std::vector<dbf_fixture::Row> chst = {
+      {{"    64-17-5", "C2 H6 O", "46.070", "12", "78,3", "0,789", "58 (20)", "",
+        std::string(50, 'a') + "<b>&amp;"}},
+  };
+  std::vector<dbf_fixture::Row> chtr = {
+      {{"    64-17-5", "E\x1b\x01thanol"}},
+      {{"    64-17-5", "<script>alert(1)</script>"}},
+      {{"    64-17-5", cp437("Äthylalkohol")}},
+  };
+  dbf_fixture::WriteDbf(dir.File("CHST.DBF"), kChstFields, chst);
+  dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), kChtrFields, chtr);
+  app::DatabaseInit();
+  app::state.UserName = "Dr.\x03 M";
+  for (const char* encoding : {"cp437", "utf-8"}) {
+    SCOPED_TRACE(encoding);
+    platform::settings.printerEncoding = encoding;
+    std::string download = app::SheetUtf8("    64-17-5");
+    platform::settings.printerEncoding = "utf-8";
+    std::filesystem::remove(dir.File("print.txt"));
+    RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2));
+    EXPECT_EQ(download, Printed());
+    EXPECT_EQ(std::count(download.begin(), download.end(), '\n'), 40);
+    EXPECT_TRUE(download.starts_with(std::string(65, ' ') + "22.12.26\r\n"));
+    EXPECT_NE(download.find("     E←☺thanol"), std::string::npos);
+    EXPECT_NE(download.find("     <script>alert(1)</script>"), std::string::npos);
+    EXPECT_NE(download.find("ppm -> mg/m3:  1,9144    mg/m3 -> ppm:  0,5224\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(download.ends_with("\r\n\x0C\r\n"));
+  }
+  // A service runs for days: the sheet bears the day it is asked for.
+  static const platform::Date kLater = {2027, 1, 5};
+  platform::SetTestDate(&kLater);
+  EXPECT_EQ(app::SheetUtf8("    64-17-5").substr(0, 75), std::string(65, ' ') + " 5. 1.27\r\n");
+  EXPECT_EQ(app::SheetUtf8("  7732-18-5"), "");
+}
+
 TEST_F(Printouts, SheetPutsEachFactorAfterItsOwnLabel) {
   struct Case {
     double mass;
