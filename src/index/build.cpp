@@ -31,8 +31,6 @@ namespace idx {
 using runtime::errors;
 using runtime::registry;
 
-std::atomic<int> buildHelpers{0};
-
 namespace {
 
 constexpr int64_t kMaxBudget = 589824;  // 90000h bytes of sort pages at most
@@ -48,23 +46,21 @@ constexpr int32_t kMapAt = 65536;
 // The build in progress, in the layer's state.
 Build& build = state.build;
 
+// What the sort and the tree hold; the helpers that use it are joined.
 void ReleaseSortMemory() {
   Build& b = build;
-  for (uint8_t*& s : b.slot) {
-    if (s) platform::FreeMem(s, std::size_t(b.P));
-    s = nullptr;
-  }
-  if (b.pivot) platform::FreeMem(b.pivot, std::size_t(b.E));
-  if (b.spare) platform::FreeMem(b.spare, std::size_t(b.E));
-  if (b.entries) platform::FreeMem(b.entries, b.entriesSize);
-  if (b.block) platform::FreeMem(b.block, b.blockNodes * std::size_t(b.R));
-  b.pivot = b.spare = b.entries = b.block = nullptr;
+  if (b.mapped) ::munmap(b.mapped, b.mappedSize);
+  b.mapped = nullptr;
+  b.slot.clear();
+  b.pivot.reset();
+  b.spare.reset();
+  b.entries.reset();
+  b.block.reset();
 }
 
 void ReleaseMemory() {
   ReleaseSortMemory();
-  if (build.control) platform::FreeMem(build.control, kControlBytes);
-  build.control = nullptr;
+  build.control.reset();
 }
 
 void CloseTemp() {
@@ -82,7 +78,7 @@ std::string WriteFault() {
 
 void WritePage(int s) {
   Build& b = build;
-  int rc = platform::WriteAt(b.temp, uint64_t(b.slotPage[s]) * uint64_t(b.P), b.slot[s],
+  int rc = platform::WriteAt(b.temp, uint64_t(b.slotPage[s]) * uint64_t(b.P), b.slot[s].get(),
                              std::size_t(b.P));
   if (rc != 0) Fail(uint16_t(rc), WriteFault());
   b.slotChanged[s] = false;
@@ -91,8 +87,8 @@ void WritePage(int s) {
 void ReadPage(int s, int64_t page) {
   Build& b = build;
   std::size_t got = 0;
-  int rc =
-      platform::ReadAt(b.temp, uint64_t(page) * uint64_t(b.P), b.slot[s], std::size_t(b.P), &got);
+  int rc = platform::ReadAt(b.temp, uint64_t(page) * uint64_t(b.P), b.slot[s].get(),
+                            std::size_t(b.P), &got);
   const char* text = "Fehler beim Lesen der Sortier-Seite. [Index_On]";
   if (rc != 0) Fail(uint16_t(rc), text);
   if (got < std::size_t(b.P)) Fail(213, text);
@@ -124,7 +120,7 @@ int64_t PageOf(int64_t i) {
 uint8_t* Entry(int64_t i, int64_t keepA, int64_t keepB) {
   Build& b = build;
   int s = Resident(PageOf(i), keepA, keepB);
-  return b.slot[s] + (i % b.Q) * b.E;
+  return b.slot[s].get() + (i % b.Q) * b.E;
 }
 
 // Both files of a build are created new (never through a link someone has
@@ -162,7 +158,7 @@ void AddSortEntry(const uint8_t* entry) {
     b.pageSlot[std::size_t(b.fillPage)] = last;
   }
   int s = int(std::min<int64_t>(b.fillPage, b.S - 1));
-  std::memcpy(b.slot[s] + b.fillPos * b.E, entry, std::size_t(b.E));
+  std::memcpy(b.slot[s].get() + b.fillPos * b.E, entry, std::size_t(b.E));
   ++b.count;
   if (++b.fillPos == b.Q) {
     b.fillPos = 0;
@@ -224,16 +220,16 @@ uint8_t* EntryAt(const Cursor& c, int64_t keepA, int64_t keepB) {
   Build& b = build;
   int s = b.pageSlot[std::size_t(c.page)];
   if (s < 0) s = Resident(c.page, keepA, keepB);
-  return b.slot[s] + c.pos * b.E;
+  return b.slot[s].get() + c.pos * b.E;
 }
 
 void Swap(const Cursor& i, const Cursor& j, int64_t pm) {
   Build& b = build;
   uint8_t* pi = EntryAt(i, j.page, pm);
   uint8_t* pj = EntryAt(j, i.page, pm);
-  std::memcpy(b.spare, pi, std::size_t(b.E));
+  std::memcpy(b.spare.get(), pi, std::size_t(b.E));
   std::memcpy(pi, pj, std::size_t(b.E));
-  std::memcpy(pj, b.spare, std::size_t(b.E));
+  std::memcpy(pj, b.spare.get(), std::size_t(b.E));
   b.slotChanged[b.pageSlot[std::size_t(i.page)]] = true;
   b.slotChanged[b.pageSlot[std::size_t(j.page)]] = true;
 }
@@ -252,11 +248,11 @@ void QuickSort(int64_t count) {
       Cursor i = At(lo), j = At(hi), m = At((lo + hi) / 2);
       EntryAt(i, j.page, m.page);
       EntryAt(j, i.page, m.page);
-      std::memcpy(b.pivot, EntryAt(m, i.page, j.page), std::size_t(b.E));
+      std::memcpy(b.pivot.get(), EntryAt(m, i.page, j.page), std::size_t(b.E));
       DataSpinnerStep();
       do {
-        while (CompareEntries(EntryAt(i, j.page, m.page), b.pivot) < 0) Forward(i);
-        while (CompareEntries(b.pivot, EntryAt(j, i.page, m.page)) < 0) Back(j);
+        while (CompareEntries(EntryAt(i, j.page, m.page), b.pivot.get()) < 0) Forward(i);
+        while (CompareEntries(b.pivot.get(), EntryAt(j, i.page, m.page)) < 0) Back(j);
         if (i.i <= j.i) {
           if (i.i != j.i) Swap(i, j, m.page);
           Forward(i);
@@ -288,7 +284,7 @@ void QuickSort(int64_t count) {
 const uint8_t* Sorted(int64_t i) {
   if (i < 0) Fail(254, "Folgenummer kleiner als 0 [MakeIndex/IndexOn]");
   if (i > build.N - 1) Fail(254, cp437("Folgenummer größer als Maximum [MakeIndex/IndexOn]"));
-  if (build.entries) return build.entries + std::size_t(i) * std::size_t(build.E);
+  if (build.entries) return build.entries.get() + std::size_t(i) * std::size_t(build.E);
   const uint8_t* e = Entry(i, build.lastFetchedPage, build.lastFetchedPage);
   build.lastFetchedPage = PageOf(i);
   return e;
@@ -306,7 +302,7 @@ void WriteNodes(int32_t first, const uint8_t* bytes, std::size_t count) {
 void FlushNodes() {
   Build& b = build;
   if (b.blockFill == 0) return;
-  WriteNodes(b.blockFirst, b.block, b.blockFill);
+  WriteNodes(b.blockFirst, b.block.get(), b.blockFill);
   b.blockFirst += int32_t(b.blockFill);
   b.blockFill = 0;
 }
@@ -320,7 +316,7 @@ void WriteNode(const NodeBuffer& node, int32_t number) {
     b.blockFirst = number + 1;
     return;
   }
-  std::memcpy(b.block + b.blockFill * std::size_t(b.R), node.bytes, std::size_t(b.R));
+  std::memcpy(b.block.get() + b.blockFill * std::size_t(b.R), node.bytes, std::size_t(b.R));
   if (++b.blockFill == b.blockNodes) FlushNodes();
 }
 
@@ -503,21 +499,19 @@ void TakeKey(int32_t r, const uint8_t* stored, const KeyPlace& place, std::size_
   if (b.K > 0) std::memcpy(out, key.data(), std::size_t(b.K));
 }
 
-// The keys of stored records and their sort, on other threads while this
-// one shows the reads and then the partition steps as they are taken.
+// The keys of stored records and their sort, on a helper of the build while
+// this thread shows the reads and then the partition steps as they are
+// taken. The helper does all of it without this thread, so that it ends
+// also when this thread ends the build meanwhile.
 struct Preparation {
-  std::thread thread;
   std::mutex lock;
   std::condition_variable done;
   bool finished = false;
   bool outOfMemory = false;  // the sort had no memory for its ranges
   std::atomic<uint64_t> steps{0};
-  ~Preparation() {
-    if (thread.joinable()) thread.join();
-  }
 };
 
-void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::size_t stride,
+void Prepare(Preparation& p, const uint8_t* stored, KeyPlace place, std::size_t stride,
              int threads) {
   Build& b = build;
   // The keys in runs of records, on as many threads as the sort.
@@ -530,7 +524,7 @@ void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::
       for (int32_t from; (from = next.fetch_add(kRun)) <= b.N;) {
         const int32_t to = std::min(b.N, from + (kRun - 1));
         for (int32_t r = from; r <= to; ++r) {
-          uint8_t* entry = b.entries + std::size_t(r - 1) * std::size_t(b.E);
+          uint8_t* entry = b.entries.get() + std::size_t(r - 1) * std::size_t(b.E);
           StoredKey(stored + std::size_t(r - 1) * stride + place.offset, place, entry + 5);
           FrameEntry(entry, r);
         }
@@ -540,17 +534,18 @@ void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::
       next = b.N + 1;  // the other threads stop too
     }
   };
-  std::vector<std::thread> pool;
-  try {
-    for (int t = 1; t < threads && int64_t(t) * kRun < b.N; ++t) pool.emplace_back(take);
-  } catch (const std::exception&) {
-    // No more threads (or no memory for one): the runs left over are taken here.
+  {
+    std::vector<std::jthread> pool;  // joined as it goes
+    try {
+      for (int t = 1; t < threads && int64_t(t) * kRun < b.N; ++t) pool.emplace_back(take);
+    } catch (const std::exception&) {
+      // No more threads (or no memory for one): the runs left over are taken here.
+    }
+    take();
   }
-  take();
-  for (std::thread& t : pool) t.join();
   bool sorted = keysTaken;
   try {
-    if (sorted) SortEntries(b.entries, b.N, b.E, threads, p.steps);
+    if (sorted) SortEntries(b.entries.get(), b.N, b.E, threads, p.steps);
   } catch (const std::bad_alloc&) {
     sorted = false;  // reported by the thread that shows the steps
   }
@@ -560,7 +555,6 @@ void Prepare(Preparation& p, const uint8_t* stored, const KeyPlace& place, std::
     p.outOfMemory = !sorted;
   }
   p.done.notify_all();
-  --buildHelpers;
 }
 
 // Shows the partition steps of the sort as they are reported, until it ends.
@@ -575,7 +569,7 @@ void ShowSortSteps(Preparation& p) {
     }
     for (uint64_t now = p.steps.load(); shown < now; ++shown) DataSpinnerStep();
   }
-  p.thread.join();
+  build.helpers.clear();  // joins it
   for (uint64_t now = p.steps.load(); shown < now; ++shown) DataSpinnerStep();
   if (p.outOfMemory) throw std::bad_alloc();
 }
@@ -613,22 +607,22 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     const std::size_t wanted =
         std::size_t(b.N) * std::size_t(b.E + 4) + blockBytes + 2 * std::size_t(b.E) + kReserve;
     if (platform::MaxAvail() > wanted) {
-      b.entriesSize = std::size_t(b.N) * std::size_t(b.E);
-      b.entries = static_cast<uint8_t*>(platform::GetMem(b.entriesSize));
+      b.entries = platform::NewArray<uint8_t>(std::size_t(b.N) * std::size_t(b.E));
     }
   }
   const std::string noMemory =
       cp437("Zu wenig Speicher zum Sortieren des Schlüssels: ") + b.fileName;
   if (!b.entries) {
-    b.pivot = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
+    b.pivot = platform::NewArray<uint8_t>(std::size_t(b.E));
     if (!b.pivot) Fail(217, noMemory);
-    b.spare = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.E)));
+    b.spare = platform::NewArray<uint8_t>(std::size_t(b.E));
     if (!b.spare) Fail(217, noMemory);
-    b.slot.assign(std::size_t(b.S), nullptr);
+    b.slot.clear();
+    b.slot.resize(std::size_t(b.S));
     b.slotPage.assign(std::size_t(b.S), -1);
     b.slotChanged.assign(std::size_t(b.S), false);
     for (int s = 0; s < b.S; ++s) {
-      b.slot[s] = static_cast<uint8_t*>(platform::GetMem(std::size_t(b.P)));
+      b.slot[s] = platform::NewArray<uint8_t>(std::size_t(b.P));
       if (!b.slot[s]) Fail(217, noMemory);
       b.slotPage[s] = s;
       b.slotChanged[s] = false;
@@ -651,15 +645,14 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   const uint8_t* stored = StoredKeys(place, stride);
   const int threads = SortThreads();
   Preparation preparation;
+  // Left by an error, this step waits for the helper, which uses preparation.
+  const HelpersJoined joined{b.helpers};
   bool together = b.entries && stored && BuildHelpers();
   if (together) {
-    ++buildHelpers;
     try {
-      preparation.thread =
-          std::thread(Prepare, std::ref(preparation), stored, std::cref(place), stride, threads);
+      b.helpers.emplace_back(Prepare, std::ref(preparation), stored, place, stride, threads);
     } catch (const std::exception&) {
-      --buildHelpers;  // no thread (or no memory for one): the keys are taken here
-      together = false;
+      together = false;  // no thread (or no memory for one): the keys are taken here
     }
   }
   std::vector<uint8_t> scratch(std::size_t(b.E));
@@ -669,7 +662,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
       ShowRead();
     } else {
       uint8_t* entry =
-          b.entries ? b.entries + std::size_t(r - 1) * std::size_t(b.E) : scratch.data();
+          b.entries ? b.entries.get() + std::size_t(r - 1) * std::size_t(b.E) : scratch.data();
       TakeKey(r, stored, place, stride, entry + 5);
       FrameEntry(entry, r);
       if (!b.entries) AddSortEntry(entry);
@@ -687,7 +680,7 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   if (together) {
     ShowSortSteps(preparation);
   } else if (b.entries) {
-    SortEntries(b.entries, b.N, b.E, threads, &DataSpinnerStep);
+    SortEntries(b.entries.get(), b.N, b.E, threads, &DataSpinnerStep, b.helpers);
   } else {
     QuickSort(b.N);
   }
@@ -698,12 +691,13 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     platform::ConWriteLn();
   }
   const std::size_t fileSize = std::size_t(b.N + 1) * std::size_t(b.R);
-  uint8_t* mapped = b.entries && BuildHelpers() ? MapNodes(fileSize) : nullptr;
-  if (mapped) {
-    WriteTreeOnThreads(b.entries, std::size_t(b.E), b.K, b.N, mapped, threads, ShowVisit);
-    ::munmap(mapped, fileSize);
+  b.mapped = b.entries && BuildHelpers() ? MapNodes(fileSize) : nullptr;
+  if (b.mapped) {
+    b.mappedSize = fileSize;
+    WriteTreeOnThreads(b.entries.get(), std::size_t(b.E), b.K, b.N, b.mapped, threads, ShowVisit,
+                       b.helpers);
   } else {
-    b.block = static_cast<uint8_t*>(platform::GetMem(blockBytes));
+    b.block = platform::NewArray<uint8_t>(blockBytes);
     BuildTree();
   }
   if (progress) platform::ConWriteLn();
@@ -762,7 +756,7 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   }
   build = Build{};
   Build& b = build;
-  b.control = platform::GetMem(kControlBytes);
+  b.control = platform::NewArray<uint8_t>(kControlBytes);
   b.active = true;
   b.fileName = name;
   b.keyFunction = keyFunction;
@@ -839,9 +833,9 @@ void AbandonBuild() {
   CloseTemp();
   if (b.file.fd >= 0) platform::CloseFile(b.file);
   if (b.fileCreated) platform::EraseFile(b.partName);
-  // Ended from the exit chain, the build's threads may still sort or write
-  // nodes; they are soon done.
-  while (buildHelpers.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Ended from the exit chain (a halt), the build's helpers may still sort or
+  // write nodes: they do it without this thread and are soon done.
+  b.helpers.clear();  // joins them
   ReleaseMemory();
   b.active = false;
 }

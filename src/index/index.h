@@ -17,10 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/format.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace idx {
 
@@ -96,7 +98,7 @@ struct Build {
   platform::File temp;
   std::string tempName;
   bool tempCreated = false;
-  void* control = nullptr;  // the build's control record (memory asked for)
+  platform::Block<uint8_t[]> control;  // the build's control record (memory asked for)
 
   KeyFunction keyFunction = nullptr;
   bool soundex = false;
@@ -111,24 +113,33 @@ struct Build {
   // outgrow the budget, so that it is there exactly when it would be.
   int S = 0, budgetSlots = 0;
   int64_t P = 0, Q = 0;
-  std::vector<uint8_t*> slot;
+  std::vector<platform::Block<uint8_t[]>> slot;
   std::vector<int64_t> slotPage;
   std::vector<char> slotChanged;
   std::vector<int> pageSlot;  // page -> slot, or -1 when it is in the file
-  uint8_t* pivot = nullptr;
-  uint8_t* spare = nullptr;
+  platform::Block<uint8_t[]> pivot;
+  platform::Block<uint8_t[]> spare;
   int64_t fillPage = 0, fillPos = 0, count = 0;
   // Without LimitSortMemory, when free memory holds them: all entries one
   // after the other in one block instead of pages, sorted on several threads.
-  uint8_t* entries = nullptr;
-  std::size_t entriesSize = 0;
+  platform::Block<uint8_t[]> entries;
 
   // The nodes go out in the order of their numbers through a block of
   // blockNodes nodes; blockFirst is the number of its first one.
-  uint8_t* block = nullptr;
+  platform::Block<uint8_t[]> block;
   std::size_t blockNodes = 0, blockFill = 0;
   int32_t blockFirst = 1;
   int64_t lastFetchedPage = -1;  // page of the sorted entry the tree took last
+  // A mapping of the index file that the tree is written into.
+  uint8_t* mapped = nullptr;
+  std::size_t mappedSize = 0;
+
+  // The threads that help an in-memory build (taking the keys and sorting
+  // them, writing the tree) beside the one that shows its progress. The
+  // build holds them so that wherever it ends, they are joined before its
+  // memory goes: where a step waits for them, and when an error or a halt
+  // abandons it.
+  std::vector<std::jthread> helpers;
 };
 
 // The layer's state, in one place.

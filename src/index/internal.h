@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "index/index.h"
 #include "platform/cp437.h"
@@ -91,9 +93,11 @@ int32_t PrevOf(const Ix& ix);
 
 // Sorts count entries of entrySize bytes, one after the other at base, by
 // their sort key (from byte 5 to the end of the entry) with the partition
-// steps of the paged sort, on up to `threads` threads; step runs on the
-// calling thread once for every partition step.
-void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)());
+// steps of the paged sort, on up to `threads` threads held in `helpers`
+// (joined before it returns); step runs on the calling thread once for every
+// partition step.
+void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)(),
+                 std::vector<std::jthread>& helpers);
 // The same, the calling thread one of the threads; the partition steps are
 // added to `steps` as they are taken.
 void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads,
@@ -160,14 +164,21 @@ Subtree RightOf(KeyAt key, std::size_t K, const Subtree& t) {
 
 // The tree over N sorted entries that lie one after the other (entrySize
 // bytes each: record number, length byte, K key bytes, two more), written
-// into `nodes` (node n at n * R) on up to `threads` threads; visit(n) runs
-// on the calling thread for every node in the order of the recursive form.
+// into `nodes` (node n at n * R) on up to `threads` threads held in
+// `helpers` (joined before it returns); visit(n) runs on the calling thread
+// for every node in the order of the recursive form.
 void WriteTreeOnThreads(const uint8_t* entries, std::size_t entrySize, int K, int64_t N,
-                        uint8_t* nodes, int threads, void (*visit)(int32_t n));
+                        uint8_t* nodes, int threads, void (*visit)(int32_t n),
+                        std::vector<std::jthread>& helpers);
 
-// Threads of a build still at work on its memory: the exit chain may end a
-// build while they run, and waits for them before that memory goes.
-extern std::atomic<int> buildHelpers;
+// Joins the threads of `helpers` when it goes, so that a step that shares
+// its own data with the threads it started is never left (by an exception)
+// while they still use it. A halt does not leave the step: the exit chain
+// joins them, by AbandonBuild, before the build's memory goes.
+struct HelpersJoined {
+  std::vector<std::jthread>& helpers;
+  ~HelpersJoined() { helpers.clear(); }
+};
 
 // Closes and erases a build in progress (exit handler and failed builds).
 void AbandonBuild();

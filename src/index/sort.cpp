@@ -182,7 +182,7 @@ void Worker(const Entries& e, Shared& shared) {
 
 // Starts up to `threads` workers on the shared ranges; false when none could
 // be started.
-bool StartWorkers(const Entries& e, Shared& shared, int threads, std::vector<std::thread>& pool) {
+bool StartWorkers(const Entries& e, Shared& shared, int threads, std::vector<std::jthread>& pool) {
   try {
     for (int t = 0; t < threads; ++t) pool.emplace_back(Worker, std::cref(e), std::ref(shared));
   } catch (const std::exception&) {
@@ -194,14 +194,17 @@ bool StartWorkers(const Entries& e, Shared& shared, int threads, std::vector<std
 
 }  // namespace
 
-void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)()) {
+void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void (*step)(),
+                 std::vector<std::jthread>& helpers) {
   if (count < 2) return;
   const Entries e{base, std::size_t(entrySize), std::size_t(entrySize - 5)};
   if (threads > 1 && count >= 2 * kShareAt) {
     Shared shared;
     shared.ranges.push_back(Range{0, count - 1});
-    std::vector<std::thread> pool;
-    if (StartWorkers(e, shared, threads, pool)) {
+    // The workers do the whole sort (this thread only shows its steps), so
+    // that they end without this thread, also when a step ends the build.
+    const HelpersJoined joined{helpers};
+    if (StartWorkers(e, shared, threads, helpers)) {
       uint64_t shown = 0;
       for (;;) {
         bool finished;
@@ -215,7 +218,7 @@ void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads, void 
         for (uint64_t now = shared.steps->load(); shown < now; ++shown) step();
         if (finished) break;
       }
-      for (std::thread& t : pool) t.join();
+      helpers.clear();  // joins them
       for (uint64_t now = shared.steps->load(); shown < now; ++shown) step();
       return;
     }
@@ -230,10 +233,9 @@ void SortEntries(uint8_t* base, int64_t count, int entrySize, int threads,
   Shared shared;
   shared.steps = &steps;
   shared.ranges.push_back(Range{0, count - 1});
-  std::vector<std::thread> pool;
+  std::vector<std::jthread> pool;  // joined as it goes
   if (threads > 1 && count >= 2 * kShareAt) StartWorkers(e, shared, threads - 1, pool);
   Worker(e, shared);
-  for (std::thread& t : pool) t.join();
 }
 
 int SortThreads() {

@@ -102,13 +102,13 @@ void Worker(Job& job) {
   for (std::size_t k; !OutOfMemory(job) && (k = job.next.fetch_add(1)) < job.tasks.size();) {
     RunTask(job, k);
   }
-  --buildHelpers;
 }
 
 }  // namespace
 
 void WriteTreeOnThreads(const uint8_t* entries, std::size_t entrySize, int K, int64_t N,
-                        uint8_t* nodes, int threads, void (*visit)(int32_t n)) {
+                        uint8_t* nodes, int threads, void (*visit)(int32_t n),
+                        std::vector<std::jthread>& helpers) {
   Job job;
   job.entries = entries;
   job.entrySize = entrySize;
@@ -122,31 +122,22 @@ void WriteTreeOnThreads(const uint8_t* entries, std::size_t entrySize, int K, in
   WriteSubtree(job, root, top);
   job.done = std::make_unique<char[]>(job.tasks.size());
 
-  std::vector<std::thread> pool;
-  // Should a visit end the build, the threads finish their subtrees first.
-  struct Joined {
-    std::vector<std::thread>& pool;
-    ~Joined() {
-      for (std::thread& t : pool) {
-        if (t.joinable()) t.join();
-      }
-    }
-  } joined{pool};
+  // Should a visit end the build, the threads finish their subtrees first:
+  // they take the tasks without this thread.
+  const HelpersJoined joined{helpers};
+  const std::size_t before = helpers.size();
   try {
-    for (int t = 0; t < threads; ++t) {
-      ++buildHelpers;
-      pool.emplace_back(Worker, std::ref(job));
-    }
+    for (int t = 0; t < threads; ++t) helpers.emplace_back(Worker, std::ref(job));
   } catch (const std::exception&) {
     // Fewer threads (none to be had, or no memory for one); without any,
     // this thread does the tasks in turn.
-    --buildHelpers;
   }
+  const bool alone = helpers.size() == before;
   int64_t shown = 0;
   for (std::size_t k = 0; k < job.tasks.size(); ++k) {
     const Subtree& t = job.tasks[k];
     for (; shown < t.before; ++shown) visit(job.visits[std::size_t(shown)]);
-    if (pool.empty()) {
+    if (alone) {
       RunTask(job, k);
     } else {
       std::unique_lock<std::mutex> hold(job.lock);

@@ -283,5 +283,68 @@ TEST_F(BuildErrors, WithHaltOnErrorTheExitHandlerRemovesThePartialFiles) {
   EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
 }
 
+// The fake's records stored one after the other, each its key, for a build
+// that takes the keys straight from them on its helpers.
+string storedRecords;
+const uint8_t* FakeStoredRecords(std::size_t* recordLength) {
+  *recordLength = std::size_t(fake->keyWidth);
+  return reinterpret_cast<const uint8_t*>(storedRecords.data());
+}
+bool WholeRecord(idx::KeyPlace& place) {
+  place.offset = 0;
+  place.length = std::size_t(fake->keyWidth);
+  return true;
+}
+int64_t haltAtSpin = 0;
+void SpinUntilTheHalt() {
+  if (++fake->spins == haltAtSpin) platform::Halt(1);
+}
+
+// A halt (a signal's, say) at a busy-indicator step, while the build's
+// helpers take the keys and sort them, sort them for the thread that shows
+// the steps, or write the tree: the exit chain ends the build, its helpers
+// are joined before its memory goes, and nothing of it is left.
+TEST_F(BuildErrors, AHaltWhileTheHelpersWorkEndsTheBuildWhole) {
+  struct Case {
+    const char* what;
+    bool stored;
+    double at;  // the place of the halt's step among all of the build's steps
+  };
+  const Case cases[] = {{"keys taken and sorted beside the reads", true, 0.25},
+                        {"sorted beside the steps shown", false, 0.0},
+                        {"tree written beside the visits shown", false, 0.75}};
+  data.keys = RandomKeys(70000, 6, 70000, 11);
+  for (const string& k : data.keys) storedRecords += k;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::StartLayers(test_support::Layer::Index);
+    UseFake(data);
+    runtime::registry.data.StoredRecords = c.stored ? FakeStoredRecords : nullptr;
+    idx::SetKeyPlace(FakeKey, WholeRecord);
+    idx::state.SortThreads = 4;
+    // The steps of a whole build, counted first.
+    haltAtSpin = 0;
+    runtime::registry.data.SpinnerStep = SpinUntilTheHalt;
+    data.spins = 0;
+    idx::MakeIndex(FakeKey, "whole");
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    haltAtSpin = 1 + int64_t(c.at * double(data.spins));
+    data.spins = 0;
+    const std::size_t free = platform::MaxAvail();
+    try {
+      idx::MakeIndex(FakeKey, "t");
+      ADD_FAILURE() << "no halt";
+    } catch (const platform::ProgramHalted& h) {
+      EXPECT_EQ(h.code, 1);
+    }
+    EXPECT_TRUE(idx::state.build.helpers.empty());
+    EXPECT_FALSE(idx::state.build.active);
+    EXPECT_EQ(platform::MaxAvail(), free);
+    EXPECT_FALSE(platform::FileExists(Path("T.IND")));
+    EXPECT_FALSE(platform::FileExists(Path("T.IND.$$$")));
+    EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
+  }
+}
+
 }  // namespace
 }  // namespace index_test

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,10 @@ TEST_P(SortEntriesTest, GivesThePermutationOfThePagedQuicksortOnAnyNumberOfThrea
     SCOPED_TRACE(threads);
     string bytes = input;
     stepsSeen = 0;
-    idx::SortEntries(reinterpret_cast<uint8_t*>(bytes.data()), c.count, size, threads, CountStep);
+    std::vector<std::jthread> helpers;
+    idx::SortEntries(reinterpret_cast<uint8_t*>(bytes.data()), c.count, size, threads, CountStep,
+                     helpers);
+    EXPECT_TRUE(helpers.empty());  // joined before it returns
     EXPECT_EQ(stepsSeen, referenceSteps);
     ExpectSame(bytes, sorted, size);
     // The calling thread one of the threads, the steps counted as they come.
