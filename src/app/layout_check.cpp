@@ -14,7 +14,7 @@ bool IsNumber(char type) {
 // "C 20" or "N 10,3".
 std::string Shape(char type, unsigned width, unsigned decimals) {
   std::string s = std::string(1, type) + " " + std::to_string(width);
-  if (IsNumber(type)) s += "," + std::to_string(decimals);
+  if (IsNumber(type)) s += ',' + std::to_string(decimals);
   return s;
 }
 

@@ -317,7 +317,7 @@ void Write(Output& o, const std::string& input, const QuerySubstance& s) {
       break;
     case OutputFormat::kCsv:
       out = CsvField(input);
-      for (QueryField f : o.fields) out += "," + CsvValue(ValueOf(s, f));
+      for (QueryField f : o.fields) out += ',' + CsvValue(ValueOf(s, f));
       out += "\n";
       break;
     case OutputFormat::kJson:

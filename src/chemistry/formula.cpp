@@ -152,7 +152,7 @@ void SkipBlanks(Parser& p) {
 std::string Stray(const Parser& p) {
   unsigned char c = static_cast<unsigned char>(p.text[p.at]);
   if (c > ' ' && c < 0x7F)
-    return "'" + std::string(1, static_cast<char>(c)) + "' has no place in a formula";
+    return '\'' + std::string(1, static_cast<char>(c)) + "' has no place in a formula";
   return "a character at position " + std::to_string(p.at + 1) + " has no place in a formula";
 }
 
@@ -182,7 +182,7 @@ bool ReadPart(Parser& p, Counts& part) {
       const bool joins = symbol.size() == 1 && from > 0 && IsUpper(p.text[from - 1]) &&
                          IsElementSymbol(std::string{p.text[from - 1], char(c - 'A' + 'a')});
       if (!IsElementSymbol(symbol))
-        return Fail(p, "'" + std::string(symbol) + "' is not an element symbol" +
+        return Fail(p, '\'' + std::string(symbol) + "' is not an element symbol" +
                            (joins ? std::string(kCaseHint) : ""));
       long long n;
       bool counted;
@@ -190,7 +190,7 @@ bool ReadPart(Parser& p, Counts& part) {
         return false;
       any = true;
     } else if (IsLower(c)) {
-      return Fail(p, "'" + std::string(1, c) + "' does not begin an element symbol" +
+      return Fail(p, '\'' + std::string(1, c) + "' does not begin an element symbol" +
                          std::string(kCaseHint));
     } else if (c == '(' || c == '[') {
       if (open.size() > kMaxDepth) return Fail(p, "the brackets are nested too deeply");
@@ -198,7 +198,7 @@ bool ReadPart(Parser& p, Counts& part) {
       ++p.at;
     } else if (c == ')' || c == ']') {
       if (open.size() == 1 || open.back().close != c)
-        return Fail(p, "'" + std::string(1, c) + "' closes no bracket");
+        return Fail(p, '\'' + std::string(1, c) + "' closes no bracket");
       if (open.back().counts.empty()) return Fail(p, "a bracket holds no element");
       ++p.at;
       long long n;

@@ -711,7 +711,9 @@ void SortAndWrite(int32_t& first, int32_t& last) {
 
 void WriteHeader(const IndexHeader& header) {
   Build& b = build;
-  std::vector<uint8_t> record(std::size_t(b.R), 0);
+  // A record is never shorter than the header (R = K + 21), which GCC 12 with
+  // LTO cannot see in b.R alone (-Wstringop-overflow on the header's memset).
+  std::vector<uint8_t> record(std::max<std::size_t>(std::size_t(b.R), kHeaderSize), 0);
   EncodeHeader(header, record.data());
   int rc = platform::WriteAt(b.file, 0, record.data(), record.size());
   if (rc != 0) Fail(uint16_t(rc), "Fehler beim Schreiben der Indexdatei: " + b.fileName);

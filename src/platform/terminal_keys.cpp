@@ -175,7 +175,9 @@ std::vector<KnownSequence> BuildKnownSequences() {
       if (k < 4) {
         seq = m.parameter == 1 ? "\x1bO" + csi : "\x1b[1;" + std::to_string(m.parameter) + csi;
       } else {
-        seq = "\x1b[" + csi + (m.parameter == 1 ? "" : ";" + std::to_string(m.parameter)) + "~";
+        seq = "\x1b[" + csi;
+        if (m.parameter != 1) seq += ';' + std::to_string(m.parameter);
+        seq += '~';
       }
       table.push_back({seq, Ext(static_cast<uint8_t>(m.firstScan + k))});
     }

@@ -14,15 +14,10 @@ namespace screen {
 
 namespace {
 
-std::string Cut(std::string s) {
-  if (s.size() > kMaxText) s.resize(kMaxText);
-  return s;
-}
-
 std::string RightAlign(std::string s, int width) {
   width = std::clamp(width, 0, int(kMaxText));
   if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
-  return Cut(std::move(s));
+  return CutToMaxText(std::move(s));
 }
 
 void RemoveAll(std::string& s, char ch) {
@@ -113,8 +108,8 @@ double StrToReal(std::string_view input) {
   if (!s.empty() && s[0] == '-') {
     EraseLeading(s, " +-");
     if (s.empty()) return 0;
-    if (s[0] == decimalChar) s.insert(0, "0");
-    s.insert(0, "-");
+    if (s[0] == decimalChar) s.insert(s.begin(), '0');
+    s.insert(s.begin(), '-');
   }
   if (decimalChar == '.') {
     RemoveAll(s, ',');
@@ -122,7 +117,7 @@ double StrToReal(std::string_view input) {
     RemoveAll(s, '.');
     if (std::size_t first = s.find(decimalChar); first != std::string::npos) s[first] = '.';
   }
-  if (!s.empty() && s[0] == '.') s.insert(0, "0");
+  if (!s.empty() && s[0] == '.') s.insert(s.begin(), '0');
   CutAtBlank(s);
   std::size_t end = 0;
   while (end < s.size() && (IsDigit(s[end]) || s[end] == '.' || (s[end] == '-' && end == 0))) {

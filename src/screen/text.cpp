@@ -15,12 +15,15 @@ constexpr uint8_t kCasePairs[][2] = {{0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {
                                      {0x82, 0x90}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}};
 constexpr char kSharpS = '\xE1';  // ß
 
-std::string Cut(std::string s) {
-  if (s.size() > kMaxText) s.resize(kMaxText);
+}  // namespace
+
+// A copy of the first kMaxText characters rather than resize(), after which
+// GCC 12 with LTO sees a write beyond the string's own buffer
+// (-Wstringop-overflow, GCC bug 109299).
+std::string CutToMaxText(std::string s) {
+  if (s.size() > kMaxText) s = s.substr(0, kMaxText);
   return s;
 }
-
-}  // namespace
 
 std::string Replicate(char ch, int n) {
   return std::string(static_cast<std::size_t>(std::clamp(n, 0, int(kMaxText))), ch);
@@ -67,13 +70,13 @@ std::string UpperStr(std::string_view s) {
       out += UpCaseChar(ch);
     }
   }
-  return Cut(std::move(out));
+  return CutToMaxText(std::move(out));
 }
 
 std::string LowerStr(std::string_view s) {
   std::string out(s);
   for (char& ch : out) ch = LowCaseChar(ch);
-  return Cut(std::move(out));
+  return CutToMaxText(std::move(out));
 }
 
 uint8_t CountChar(char ch, std::string_view s) {

@@ -14,6 +14,8 @@
 namespace screen {
 
 inline constexpr std::size_t kMaxText = 255;
+// The text cut to kMaxText characters.
+std::string CutToMaxText(std::string s);
 
 // Key codes. A key without a character reads as 0 followed by its scan code
 // (the scan codes are platform::scan, also reachable as screen::scan).

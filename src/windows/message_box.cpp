@@ -272,7 +272,7 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
       int width = 1 + static_cast<int>(label.size()) + trailing;
       // Buttons that would make the box wider than the screen are left out.
       if (buttonsWidth + width > kMaxLine) break;
-      buttons.push_back({" " + std::string(label),
+      buttons.push_back({' ' + std::string(label),
                          static_cast<uint8_t>(screen::UpCaseChar(label[0])), buttonsWidth});
       buttonsWidth += width;
     }

@@ -53,7 +53,7 @@ std::string BaseOf(const std::string& path) {
 }
 
 std::string Shown(const std::string& name) {
-  return "'" + dbtools::ShowUtf8(name) + "'";
+  return '\'' + dbtools::ShowUtf8(name) + '\'';
 }
 
 }  // namespace
