@@ -2,6 +2,7 @@
 # `make run` starts VORELIS on the demo database, `make test` runs every test.
 BUILD ?= build
 CMAKE_FLAGS ?=
+CTEST_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 # Debian packages: RUN_PACKAGES build and run the program and its tools (the
@@ -44,12 +45,12 @@ demo:
 
 # A skipped test counts as failed: every test must run wherever make test runs.
 # `make run-tests` runs the tests of a tree already built (so that another
-# user can run them on it).
+# user can run them on it). CTEST_FLAGS choose among them (-L threads).
 test: build
 	@$(MAKE) --no-print-directory run-tests
 
 run-tests:
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --output-junit $(abspath $(BUILD))/test-results.xml
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS) --output-junit $(abspath $(BUILD))/test-results.xml
 	@if grep -q 'status="notrun"' $(BUILD)/test-results.xml; then \
 	  echo "These tests were skipped, which counts as failed:" >&2; \
 	  sed -n 's/.*<testcase name="\([^"]*\)".*status="notrun".*/  \1/p' $(BUILD)/test-results.xml >&2; \
@@ -82,7 +83,7 @@ bench-overlap: bench-build
 bench-build:
 	@tools/ensure-packages $(PACKAGES) $(BENCH_PACKAGES)
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON \
-	       -DVORELIS_BENCH=ON -DVORELIS_TESTS=OFF >/dev/null
+	       -DVORELIS_BENCH=ON -DVORELIS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 
 # libFuzzer targets (clang): seed corpora written by fuzz-seeds, each target

@@ -32,7 +32,7 @@
 // program's own names.
 #include <term.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -150,7 +150,7 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer's report ends the process without a signal: the terminal's
 // modes are restored, and the report stays on the screen.
 void OnSanitizerDeath() {
@@ -190,7 +190,7 @@ void InstallSignalHandlers() {
   sa.sa_handler = OnFatalSignal;
   sa.sa_flags = SA_RESETHAND;
   for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   __sanitizer_set_death_callback(OnSanitizerDeath);
 #endif
 }
