@@ -25,7 +25,8 @@ const std::string kFormula = "C9 H9 Cl3 N2 O4 S";
 
 int FoundCount() {
   int n = 0;
-  for (const std::string& cas : app::data.FoundCas) n += cas != std::string(app::kCasLength, ' ');
+  for (const std::string& cas : app::state.data.FoundCas)
+    n += cas != std::string(app::kCasLength, ' ');
   return n;
 }
 

@@ -33,9 +33,9 @@ void Complaint(int column, std::string_view text, int paintColumn, int cells) {
 
 bool FindSubstance(const std::string& cas) {
   if (!FindMasterData(cas)) return false;
-  data.CurrentSubstance = data.chst;
-  data.CurrentNames = BlankNames();
-  CollectNames(cas, data.CurrentNames);
+  state.data.CurrentSubstance = state.data.chst;
+  state.data.CurrentNames = BlankNames();
+  CollectNames(cas, state.data.CurrentNames);
   return true;
 }
 
@@ -59,7 +59,7 @@ void CasSearch() {
   screen::SayAt(20, 3, cp437("┌────────────────────────────────────────┐"));
   screen::SayAt(20, 4, cp437("│ V O R E L I S   Suchen nach CAS-Nummer │"));
   screen::SayAt(20, 5, cp437("└────────────────────────────────────────┘"));
-  data.CurrentNames = BlankNames();
+  state.data.CurrentNames = BlankNames();
   CasEntry entry = ReadCasNumber(10);
   if (entry.aborted) return;
   const std::string& cas = entry.cas;

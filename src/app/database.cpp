@@ -241,9 +241,9 @@ void DatabaseInit() {
   StartSubstanceData();
   RegisterKeyPlaces();
   const Table tables[] = {
-      {1, "CHST.DBF", data.chst.bytes, ChstRecord::kSize, ChstKey, "CHST.IND", 10,
+      {1, "CHST.DBF", state.data.chst.bytes, ChstRecord::kSize, ChstKey, "CHST.IND", 10,
        kChstAnnouncement, kChstLayout},
-      {2, "CHTR.DBF", data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,
+      {2, "CHTR.DBF", state.data.chtr.bytes, ChtrRecord::kSize, ChtrKey, "CHTR.IND", 15,
        kChtrAnnouncement, kChtrLayout},
   };
   platform::ScopedDatabaseLock readers;

@@ -31,17 +31,17 @@ constexpr int kEntryColumn = 25;
 void (*MenuAction(uint8_t scanCode))() {
   switch (scanCode) {
     case platform::scan::F1:
-      return menuActions.FragmentSearch;
+      return state.menuActions.FragmentSearch;
     case platform::scan::F2:
-      return menuActions.CasSearch;
+      return state.menuActions.CasSearch;
     case platform::scan::F3:
-      return menuActions.FormulaSearch;
+      return state.menuActions.FormulaSearch;
     case platform::scan::F4:
-      return menuActions.UpdateForm;
+      return state.menuActions.UpdateForm;
     case platform::scan::F5:
-      return menuActions.UsagePages;
+      return state.menuActions.UsagePages;
     case platform::scan::F6:
-      return menuActions.DescriptionPages;
+      return state.menuActions.DescriptionPages;
   }
   return nullptr;
 }

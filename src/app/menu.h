@@ -6,9 +6,10 @@
 
 namespace app {
 
-// The procedures behind the start sequence and the menu keys. The parts of
-// the program that provide them fill the table (menu_actions.cpp); an empty
-// entry is skipped at start, and its key is ignored like any other key.
+// The procedures behind the start sequence and the menu keys (in the
+// application's state). The parts of the program that provide them fill the
+// program's table (menu_actions.cpp); an empty entry is skipped at start, and
+// its key is ignored like any other key.
 struct MenuActions {
   void (*DatabaseInit)() = nullptr;      // start sequence, before the menu
   void (*FragmentSearch)() = nullptr;    // F1
@@ -18,7 +19,7 @@ struct MenuActions {
   void (*UsagePages)() = nullptr;        // F5
   void (*DescriptionPages)() = nullptr;  // F6
 };
-extern MenuActions menuActions;
+extern const MenuActions kProgramMenuActions;
 
 // The procedure a menu key starts, or nullptr (F7 is the end, not an action).
 void (*MenuAction(uint8_t scanCode))();

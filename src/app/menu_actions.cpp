@@ -10,7 +10,7 @@
 
 namespace app {
 
-MenuActions menuActions = {
+const MenuActions kProgramMenuActions = {
     .DatabaseInit = DatabaseInit,
     .FragmentSearch = FragmentSearch,
     .CasSearch = CasSearch,

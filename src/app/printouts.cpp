@@ -56,7 +56,7 @@ bool AskPrinterReady() {
 }
 
 std::vector<std::string> SheetLines() {
-  const ChstRecord& s = data.CurrentSubstance;
+  const ChstRecord& s = state.data.CurrentSubstance;
   ConversionFactors f = Factors(Molmasse(s));
   std::vector<std::string> lines;
   lines.push_back(std::string(65, ' ') + state.TodayText);
@@ -69,7 +69,7 @@ std::vector<std::string> SheetLines() {
   lines.push_back("");
   lines.push_back("     CAS - Nummer " + std::string(CasNr(s)));
   lines.push_back("");
-  for (const std::string& name : data.CurrentNames) lines.push_back("     " + name);
+  for (const std::string& name : state.data.CurrentNames) lines.push_back("     " + name);
   lines.push_back("");
   lines.push_back("     Summenformel: " + std::string(Summenformel(s)) +
                   "     Molmasse: " + screen::RealToStr(Molmasse(s), 6, 2));
@@ -92,7 +92,7 @@ std::vector<std::string> SheetLines() {
 }
 
 std::vector<std::string> UpdateFormLines() {
-  const ChstRecord& s = data.CurrentSubstance;
+  const ChstRecord& s = state.data.CurrentSubstance;
   std::vector<std::string> lines;
   lines.push_back("      An");
   lines.push_back("");
@@ -111,7 +111,7 @@ std::vector<std::string> UpdateFormLines() {
   lines.push_back("     CAS - Nummer " + std::string(CasNr(s)));
   lines.push_back("");
   for (int k = 1; k <= kMaxNames; ++k) {
-    lines.push_back("     " + std::to_string(k) + "  " + data.CurrentNames[k - 1]);
+    lines.push_back("     " + std::to_string(k) + "  " + state.data.CurrentNames[k - 1]);
   }
   lines.push_back("");
   lines.push_back("     Summenformel : " + std::string(Summenformel(s)) +
@@ -131,7 +131,7 @@ std::vector<std::string> UpdateFormLines() {
 }
 
 std::string JobTitle(std::string_view what) {
-  std::string cas = screen::TrimLeft(CasNr(data.CurrentSubstance));
+  std::string cas = screen::TrimLeft(CasNr(state.data.CurrentSubstance));
   std::string title = "VORELIS";
   for (std::string_view part : {what, std::string_view(cas)})
     if (!part.empty()) title.append(" ").append(part);

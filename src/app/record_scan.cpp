@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-namespace app {
+#include "app/appstate.h"
 
-ScanSettings scanSettings;
+namespace app {
 
 namespace {
 
@@ -31,9 +31,9 @@ struct Shared {
 }  // namespace
 
 int ScanWorkers(int32_t count) {
-  int most = scanSettings.threads;
+  int most = state.scanSettings.threads;
   if (most <= 0) most = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-  int32_t per = std::max<int32_t>(scanSettings.recordsPerThread, 1);
+  int32_t per = std::max<int32_t>(state.scanSettings.recordsPerThread, 1);
   int32_t wanted = count / per + (count % per != 0);
   return std::clamp<int32_t>(wanted, 1, most);
 }
@@ -42,7 +42,7 @@ void ScanInRanges(int32_t count, int workers,
                   const std::function<void(int worker, int32_t first, int32_t end)>& range,
                   const PassProgress& progress) {
   Shared shared;
-  const int32_t unit = std::max<int32_t>(scanSettings.recordsPerRange, 1);
+  const int32_t unit = std::max<int32_t>(state.scanSettings.recordsPerRange, 1);
   auto work = [&](int w) {
     // Worker w takes the w-th share of the records, in ranges of `unit`.
     int32_t first = static_cast<int32_t>(int64_t(count) * w / workers);

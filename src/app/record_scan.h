@@ -10,13 +10,12 @@
 
 namespace app {
 
-// How the scans divide their work.
+// How the scans divide their work (in the application's state).
 struct ScanSettings {
   int threads = 0;                   // workers; 0: one per processor, at most 8
   int32_t recordsPerThread = 65536;  // fewer records per worker: fewer workers
   int32_t recordsPerRange = 16384;   // the unit a worker takes and reports
 };
-extern ScanSettings scanSettings;
 
 // The number of workers for count records (at least 1).
 int ScanWorkers(int32_t count);

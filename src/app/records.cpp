@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/appstate.h"
 #include "dbf/dbf.h"
 #include "index/index.h"
 
 namespace app {
-
-SubstanceData data;
 
 std::string_view SlotText(const uint8_t* buffer, TextSlot slot) {
   std::size_t length = std::min<std::size_t>(buffer[slot.offset], slot.width);
@@ -58,26 +57,26 @@ NameList BlankNames() {
 }
 
 void ClearFoundCas() {
-  data.FoundCas.fill(std::string(kCasLength, ' '));
+  state.data.FoundCas.fill(std::string(kCasLength, ' '));
 }
 
 void StartSubstanceData() {
-  data.chst = BlankChstRecord();
-  data.chtr = ChtrRecord{};
-  SetSlotText(data.chtr.bytes, ChtrRecord::kCasNr, {});
-  SetSlotText(data.chtr.bytes, ChtrRecord::kName, {});
-  data.CurrentSubstance = BlankChstRecord();
-  data.CurrentNames = BlankNames();
+  state.data.chst = BlankChstRecord();
+  state.data.chtr = ChtrRecord{};
+  SetSlotText(state.data.chtr.bytes, ChtrRecord::kCasNr, {});
+  SetSlotText(state.data.chtr.bytes, ChtrRecord::kName, {});
+  state.data.CurrentSubstance = BlankChstRecord();
+  state.data.CurrentNames = BlankNames();
   ClearFoundCas();
-  data.Results.reset();
+  state.data.Results.reset();
 }
 
 std::string ChstKey() {
-  return std::string(CasNr(data.chst));
+  return std::string(CasNr(state.data.chst));
 }
 
 std::string ChtrKey() {
-  return std::string(CasNr(data.chtr));
+  return std::string(CasNr(state.data.chtr));
 }
 
 namespace {
@@ -97,10 +96,10 @@ bool CasPlace(const uint8_t* buffer, idx::KeyPlace& place) {
 }
 
 bool ChstKeyPlace(idx::KeyPlace& place) {
-  return CasPlace(data.chst.bytes, place);
+  return CasPlace(state.data.chst.bytes, place);
 }
 bool ChtrKeyPlace(idx::KeyPlace& place) {
-  return CasPlace(data.chtr.bytes, place);
+  return CasPlace(state.data.chtr.bytes, place);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ struct ResultEntry {
 // The loaded results of one search (entry i - 1 holds result i).
 using ResultList = std::array<ResultEntry, kFoundSlots>;
 
-// The application's substance data, in one place.
+// The application's substance data (in the application's state).
 struct SubstanceData {
   ChstRecord chst;  // the record buffer of work area 1
   ChtrRecord chtr;  // the record buffer of work area 2
@@ -148,7 +148,6 @@ struct SubstanceData {
   // The result memory of the search in progress; none between searches.
   std::unique_ptr<ResultList> Results;
 };
-extern SubstanceData data;
 
 // Empties the working copy, the found list and both record buffers.
 void StartSubstanceData();

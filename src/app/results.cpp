@@ -11,8 +11,6 @@
 
 namespace app {
 
-void (*PrintCurrentSheet)() = PrintSheet;
-
 namespace {
 
 void KeyName(int column, int cells) {
@@ -28,7 +26,7 @@ void Header(std::string_view title) {
   screen::SayAt(20, 1, cp437("┌──────────────────────┐"));
   screen::SayAt(
       20, 2,
-      std::string(title) + cp437("   CAS-Nr : ") + std::string(CasNr(data.CurrentSubstance)));
+      std::string(title) + cp437("   CAS-Nr : ") + std::string(CasNr(state.data.CurrentSubstance)));
   screen::SayAt(20, 3, cp437("└──────────────────────┘"));
 }
 
@@ -38,19 +36,19 @@ void NamesScreen(int position, int count) {
   platform::ConClrScr();
   Header(cp437("│ VORELIS -  Recherche │"));
   screen::SayAt(1, 2, screen::IntToStr(position, 2) + cp437(" von ") + screen::IntToStr(count, 2));
-  for (int k = 0; k < kMaxNames; ++k) screen::SayAt(10, 5 + k, data.CurrentNames[k]);
+  for (int k = 0; k < kMaxNames; ++k) screen::SayAt(10, 5 + k, state.data.CurrentNames[k]);
   screen::SayAt(5, 23, cp437(" F10  Stammdaten,  F8  vor,  F7  zurück,  F2  Druck,  F1  Menü"));
   KeyName(5, 5);
   CommonKeyNames();
 }
 
 void MasterDataScreen() {
-  const ChstRecord& s = data.CurrentSubstance;
+  const ChstRecord& s = state.data.CurrentSubstance;
   double m = Molmasse(s);
   ConversionFactors f = Factors(m);
   platform::ConClrScr();
   Header(cp437("│ VORELIS - Stammdaten │"));
-  screen::SayAt(10, 5, data.CurrentNames[0]);
+  screen::SayAt(10, 5, state.data.CurrentNames[0]);
   screen::SayAt(1, 7, cp437("Summenformel: ") + Summenformel(s));
   screen::SayAt(40, 7, cp437("Molmasse: ") + screen::RealToStr(m, 6, 2));
   screen::SayAt(1, 9, cp437("Schmelzpkt.: ") + Schmelzpunkt(s) + cp437("°C"));
@@ -77,15 +75,15 @@ void MasterDataScreen() {
 
 void LoadResults(int n) {
   platform::PresentScreenNow();  // the count found and the notice show while the records load
-  if (!data.Results) data.Results = std::make_unique<ResultList>();
+  if (!state.data.Results) state.data.Results = std::make_unique<ResultList>();
   for (int i = 0; i < n; ++i) {
-    ResultEntry& entry = (*data.Results)[i];
+    ResultEntry& entry = (*state.data.Results)[i];
     entry.names = BlankNames();
-    CollectNames(data.FoundCas[i], entry.names);
-    FindMasterData(data.FoundCas[i]);
+    CollectNames(state.data.FoundCas[i], entry.names);
+    FindMasterData(state.data.FoundCas[i]);
     // Without a master-data record the buffer holds the blank record of the
     // end of file, and the entry shows blank master data.
-    entry.record = data.chst;
+    entry.record = state.data.chst;
   }
 }
 
@@ -94,7 +92,7 @@ void ShowFoundCount(int count) {
 }
 
 void EndSearch(const PassResult& result, const SearchEnding& e) {
-  for (std::size_t i = 0; i < result.cas.size(); ++i) data.FoundCas[i] = result.cas[i];
+  for (std::size_t i = 0; i < result.cas.size(); ++i) state.data.FoundCas[i] = result.cas[i];
   if (result.outcome == PassOutcome::kLimitReached) {
     screen::SayAt(e.tooManyColumn, e.row, cp437("Zu viele Matches.....   "));
     screen::SayAt(e.tooManyColumn, e.row + 2, std::string(e.tryOther));
@@ -116,16 +114,16 @@ void EndSearch(const PassResult& result, const SearchEnding& e) {
 }
 
 void ShowResult(int i, int n) {
-  const ResultEntry& entry = (*data.Results)[i - 1];
-  data.CurrentNames = entry.names;
-  data.CurrentSubstance = entry.record;
+  const ResultEntry& entry = (*state.data.Results)[i - 1];
+  state.data.CurrentNames = entry.names;
+  state.data.CurrentSubstance = entry.record;
   NamesScreen(i, n);
 }
 
 bool SubstanceKey(uint8_t scan, int position, int count) {
   switch (scan) {
     case platform::scan::F2:
-      if (PrintCurrentSheet) PrintCurrentSheet();
+      if (state.PrintCurrentSheet) state.PrintCurrentSheet();
       return true;
     case platform::scan::F9:
     case platform::scan::Left:
@@ -150,7 +148,7 @@ void BrowseResults(int n) {
     if (SubstanceKey(scan, i, n)) continue;
     switch (scan) {
       case platform::scan::F1:
-        data.Results.reset();
+        state.data.Results.reset();
         return;
       case platform::scan::F8:
       case platform::scan::Down:

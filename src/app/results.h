@@ -15,11 +15,6 @@
 
 namespace app {
 
-// Prints the substance sheet of CurrentSubstance and CurrentNames (F2 on a
-// result screen). Entered by the printing part of the program; while it is
-// unset, F2 does nothing.
-extern void (*PrintCurrentSheet)();
-
 // The names of CurrentSubstance under the "Recherche" header; position and
 // count (1-29) make the counter "i von n".
 void NamesScreen(int position, int count);

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/appstate.h"
 #include "app/layout.h"
 #include "app/name_match.h"
 #include "app/record_scan.h"
@@ -22,8 +23,6 @@
 #include "runtime/hooks.h"
 
 namespace app {
-
-PassSettings passSettings;
 
 namespace {
 
@@ -232,7 +231,7 @@ PassOutcome Scan(Emitter& out, std::size_t casAt, Range range, Walk walk) {
   std::vector<Lowest> lowest(static_cast<std::size_t>(workers));
   // A pass that finds more than its workers keep hands those on and looks
   // again for the next ones: its memory stays the same however many match.
-  const std::size_t most = std::max<std::size_t>(passSettings.keysPerRound, 1);
+  const std::size_t most = std::max<std::size_t>(state.passSettings.keysPerRound, 1);
   std::size_t capacity = out.limit > 0 ? std::min(std::size_t(out.limit), most) : most;
   std::vector<Key> all;
   std::unique_ptr<std::atomic<uint64_t>[]> marks;
@@ -340,7 +339,8 @@ PassOutcome Walk(int area, Emitter& out, Match match, CasOf cas) {
     std::string previous;
     while (!dbf::dEOF()) {
       std::string_view c = cas();
-      if (batch.size() >= std::max<std::size_t>(passSettings.walkBatch, 1) && c != previous) break;
+      if (batch.size() >= std::max<std::size_t>(state.passSettings.walkBatch, 1) && c != previous)
+        break;
       previous.assign(c);
       if (match() && (!out.distinct || batch.empty() || batch.back() != c)) batch.emplace_back(c);
       dbf::SKIP(1);
@@ -359,8 +359,10 @@ PassOutcome WalkNames(const FragmentMatcher& matcher, Emitter& out) {
   return Walk(
       // A name with a blank number is never counted.
       2, out,
-      [&] { return CasNr(data.chtr) != kBlankCas && NameMatches(matcher, Name(data.chtr)); },
-      [] { return CasNr(data.chtr); });
+      [&] {
+        return CasNr(state.data.chtr) != kBlankCas && NameMatches(matcher, Name(state.data.chtr));
+      },
+      [] { return CasNr(state.data.chtr); });
 }
 
 PassOutcome WalkMasterData(std::string_view formula, Emitter& out) {
@@ -368,7 +370,8 @@ PassOutcome WalkMasterData(std::string_view formula, Emitter& out) {
   dbf::GoTop();
   // Each master-data record is one substance, found as often as it is stored.
   return Walk(
-      1, out, [&] { return Summenformel(data.chst) == formula; }, [] { return CasNr(data.chst); });
+      1, out, [&] { return Summenformel(state.data.chst) == formula; },
+      [] { return CasNr(state.data.chst); });
 }
 
 }  // namespace

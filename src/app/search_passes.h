@@ -56,12 +56,12 @@ PassResult FormulaPass(std::string_view formula, int limit, const PassProgress& 
 
 // How the passes bound their memory: the numbers each worker of a scan
 // keeps in one round (a pass that finds more reads the file again for the
-// next ones), and how many a walk gathers before it hands them on.
+// next ones), and how many a walk gathers before it hands them on (in the
+// application's state).
 struct PassSettings {
   std::size_t keysPerRound = 2048;
   std::size_t walkBatch = 4096;
 };
-extern PassSettings passSettings;
 
 // Takes each substance a pass finds, in CAS order, as it is found, with its
 // 11-character number; false stops the pass. It may use the work areas: the

@@ -90,12 +90,12 @@ void StartLayers() {
   dbf::state.RowColMode = [] { return screen::state.RowColMode; };
   forms::Start();
   windows::Start();
+  StartState();
 }
 
 void StartApplication() {
-  StartState();
   platform::ConClrScr();
-  if (menuActions.DatabaseInit) menuActions.DatabaseInit();
+  if (state.menuActions.DatabaseInit) state.menuActions.DatabaseInit();
   screen::CursorOff();
   screen::SetGetColor(14, 4);
 }

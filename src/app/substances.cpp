@@ -1,5 +1,6 @@
 #include "app/substances.h"
 
+#include "app/appstate.h"
 #include "dbf/dbf.h"
 #include "index/index.h"
 
@@ -16,8 +17,8 @@ std::vector<std::string> NamesOf(const std::string& cas, std::size_t limit) {
   dbf::Select(2);
   idx::FIND(cas);
   // At end of file the buffer is blank and ends the loop.
-  while ((limit == 0 || names.size() < limit) && CasNr(data.chtr) == cas) {
-    names.emplace_back(Name(data.chtr));
+  while ((limit == 0 || names.size() < limit) && CasNr(state.data.chtr) == cas) {
+    names.emplace_back(Name(state.data.chtr));
     dbf::SKIP(1);
   }
   return names;
@@ -45,7 +46,7 @@ Substance LookUp(const std::string& cas) {
   s.masterData = FindMasterData(cas);
   // A name whose substance has no master data shows blank master data, as
   // on the result screens.
-  s.record = s.masterData ? data.chst : BlankChstRecord();
+  s.record = s.masterData ? state.data.chst : BlankChstRecord();
   if (!s.masterData) SetSlotText(s.record.bytes, ChstRecord::kCasNr, cas);
   s.names = NamesOf(cas, 0);
   return s;

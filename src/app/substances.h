@@ -21,7 +21,7 @@ struct Substance {
 };
 
 // Positions CHST.DBF (work area 1) on the substance: true when it has master
-// data, which data.chst then holds; otherwise data.chst holds the blank
+// data, which state.data.chst then holds; otherwise state.data.chst holds the blank
 // record of the end of the file.
 bool FindMasterData(const std::string& cas);
 

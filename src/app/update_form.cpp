@@ -53,7 +53,7 @@ void StoreExact(ChstRecord& record, TextSlot slot, const std::string& text) {
 }
 
 void ClearEntries() {
-  ChstRecord& s = data.CurrentSubstance;
+  ChstRecord& s = state.data.CurrentSubstance;
   s = ChstRecord{};
   for (TextSlot slot : {ChstRecord::kCasNr, ChstRecord::kSummenformel, ChstRecord::kSchmelzpunkt,
                         ChstRecord::kSiedepunkt, ChstRecord::kDichte, ChstRecord::kDampfdruck,
@@ -61,7 +61,7 @@ void ClearEntries() {
     StoreExact(s, slot, "");
   }
   SetMolmasse(s, 0);
-  data.CurrentNames = BlankNames();
+  state.data.CurrentNames = BlankNames();
 }
 
 // Esc and ^Q leave the form; the other ways of ending a page go on.
@@ -87,7 +87,7 @@ bool CasPage() {
     screen::WaitKey();
     return false;
   }
-  StoreExact(data.CurrentSubstance, ChstRecord::kCasNr, entry.cas);
+  StoreExact(state.data.CurrentSubstance, ChstRecord::kCasNr, entry.cas);
   return true;
 }
 
@@ -96,7 +96,7 @@ bool MasterDataPage() {
   screen::SayAt(20, 3, "Bitte nur die noch NICHT in der Datenbank");
   screen::SayAt(20, 4, "vorhandenen Daten eingeben.");
   screen::PaintAttr(39, 3, 5, 12, 1);
-  screen::SayAt(1, 8, "CAS-Nr : " + std::string(CasNr(data.CurrentSubstance)));
+  screen::SayAt(1, 8, "CAS-Nr : " + std::string(CasNr(state.data.CurrentSubstance)));
 
   MasterEntries e;
   forms::SayGet(1, 10, "Summenformel ", &e.formula, forms::kString, 20);
@@ -119,7 +119,7 @@ bool MasterDataPage() {
   forms::ReadGets();
   if (PageAborted()) return false;
 
-  ChstRecord& s = data.CurrentSubstance;
+  ChstRecord& s = state.data.CurrentSubstance;
   StoreExact(s, ChstRecord::kSummenformel, e.formula);
   for (int i = 0; i < 6; ++i) s.bytes[ChstRecord::kMolmasse + i] = e.molmasse[i];
   StoreExact(s, ChstRecord::kSchmelzpunkt, e.melting);
@@ -138,7 +138,7 @@ bool NamesPage() {
   for (int k = 1; k <= kMaxNames; ++k) {
     std::string label = "Name " + std::to_string(k);
     if (k < 10) label += ' ';
-    forms::SayGet(5, 5 + k, label, &data.CurrentNames[k - 1], forms::kString, kNameLength);
+    forms::SayGet(5, 5 + k, label, &state.data.CurrentNames[k - 1], forms::kString, kNameLength);
   }
   forms::ReadGets();
   return !PageAborted();

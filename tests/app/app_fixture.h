@@ -67,7 +67,7 @@ inline bool ScreenShows(const std::string& text) {
 // The CAS numbers the last search found, without the blank entries.
 inline std::vector<std::string> Found() {
   std::vector<std::string> found;
-  for (const std::string& cas : app::data.FoundCas) {
+  for (const std::string& cas : app::state.data.FoundCas) {
     if (cas != std::string(app::kCasLength, ' ')) found.push_back(cas);
   }
   return found;

@@ -95,7 +95,7 @@ TEST_F(CasSearchTest, FoundSubstanceShowsItsNamesInKeyOrder) {
     for (int c = column; c < column + cells; ++c) EXPECT_EQ(AttrAt(c, 23), key) << c;
     EXPECT_NE(AttrAt(column + cells, 23), key) << column;
   }
-  EXPECT_EQ(app::CasNr(app::data.CurrentSubstance), "    64-17-5");
+  EXPECT_EQ(app::CasNr(app::state.data.CurrentSubstance), "    64-17-5");
 }
 
 TEST_F(CasSearchTest, MoreThanFifteenNamesKeepTheFirstFifteen) {
@@ -104,7 +104,7 @@ TEST_F(CasSearchTest, MoreThanFifteenNamesKeepTheFirstFifteen) {
   EXPECT_EQ(Row(6), "         Wasser 2");
   EXPECT_EQ(Row(19), "         Wasser 15");
   EXPECT_EQ(Row(20), "");
-  EXPECT_EQ(app::data.CurrentNames[14].substr(0, 9), "Wasser 15");
+  EXPECT_EQ(app::state.data.CurrentNames[14].substr(0, 9), "Wasser 15");
 }
 
 TEST_F(CasSearchTest, NamesAtTheEndOfTheFileAreAllShown) {

@@ -73,10 +73,10 @@ TEST_F(DatabaseInitTest, BuildsBothMissingIndexesOnTheirRows) {
   dbf::Select(1);
   EXPECT_EQ(idx::IndexFileName(1), dir.File("CHST.IND"));
   dbf::GoTop();
-  EXPECT_EQ(app::CasNr(app::data.chst), "    64-17-5");
+  EXPECT_EQ(app::CasNr(app::state.data.chst), "    64-17-5");
   dbf::Select(2);
   dbf::GoTop();
-  EXPECT_EQ(app::Name(app::data.chtr).substr(0, 7), "Ethanol");
+  EXPECT_EQ(app::Name(app::state.data.chtr).substr(0, 7), "Ethanol");
 }
 
 TEST_F(DatabaseInitTest, PresentIndexesAreOpenedWithoutBuilding) {

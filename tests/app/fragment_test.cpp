@@ -285,7 +285,7 @@ TEST_F(FragmentLimitTest, TheThirtiethSubstanceStopsTheSearch) {
   RunUntilKeysRunOut(app::FragmentSearch, "stoff\r\r\r\r");
   EXPECT_EQ(TextAt(10, 17, 24), "Zu viele Matches.....   ");
   EXPECT_EQ(TextAt(10, 19, 29), "Bitte andere Fragmente suchen");
-  EXPECT_EQ(app::data.FoundCas[29], "  1030-00-0");
+  EXPECT_EQ(app::state.data.FoundCas[29], "  1030-00-0");
   EXPECT_FALSE(windows::state.scale.ScaleOpen);
   RunToEnd(app::FragmentSearch, "stoff\r\r\r\rx");
 }

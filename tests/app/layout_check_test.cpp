@@ -127,10 +127,10 @@ TEST_F(LayoutCheckTest, OtherFieldNamesAndAMolarMassOfAnyWidthWithDecimalsOpen) 
     ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
     dbf::Select(1);
     EXPECT_EQ(dbf::RecCount(), 3);
-    EXPECT_NEAR(app::Molmasse(app::data.chst), 46.07, 1e-9);
-    EXPECT_EQ(app::Schmelzpunkt(app::data.chst), "-114,1  ");
-    EXPECT_EQ(app::Geruchsschwelle(app::data.chst), "1900           ");
-    EXPECT_EQ(screen::TrimRight(std::string(app::Bemerkung(app::data.chst))),
+    EXPECT_NEAR(app::Molmasse(app::state.data.chst), 46.07, 1e-9);
+    EXPECT_EQ(app::Schmelzpunkt(app::state.data.chst), "-114,1  ");
+    EXPECT_EQ(app::Geruchsschwelle(app::state.data.chst), "1900           ");
+    EXPECT_EQ(screen::TrimRight(std::string(app::Bemerkung(app::state.data.chst))),
               "Leicht entz\x81ndlich");
     EXPECT_TRUE(app::FormulaScanApplies());
     app::PassResult found = app::FormulaPass(std::string("C2 H6 O") + std::string(13, ' '), 0);

@@ -57,17 +57,17 @@ std::string Row(int row) {
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedActions = app::menuActions;
+    savedActions = app::state.menuActions;
     test_support::StartLayers(test_support::Layer::App);
     runtime::errors.HaltOnError = false;
-    app::menuActions = {};
+    app::state.menuActions = {};
     app::state.UserName = cp437("Dr. Müller, Labor 3");
     app::state.TodayText = " 1. 1.27";
     screen::SetColors(14, 1, 0, 7);
     for (int& n : actionsRun) n = 0;
   }
   void TearDown() override {
-    app::menuActions = savedActions;
+    app::state.menuActions = savedActions;
     platform::FlushKeys();
     dbf::CloseDatabases();
     platform::ClearExitHandlers();
@@ -87,12 +87,12 @@ class MenuTest : public ::testing::Test {
   }
 
   void SetAllActions() {
-    app::menuActions.FragmentSearch = Action<1>;
-    app::menuActions.CasSearch = Action<2>;
-    app::menuActions.FormulaSearch = Action<3>;
-    app::menuActions.UpdateForm = Action<4>;
-    app::menuActions.UsagePages = Action<5>;
-    app::menuActions.DescriptionPages = Action<6>;
+    app::state.menuActions.FragmentSearch = Action<1>;
+    app::state.menuActions.CasSearch = Action<2>;
+    app::state.menuActions.FormulaSearch = Action<3>;
+    app::state.menuActions.UpdateForm = Action<4>;
+    app::state.menuActions.UsagePages = Action<5>;
+    app::state.menuActions.DescriptionPages = Action<6>;
   }
 
   // The whole title page, cell by cell.
@@ -189,7 +189,7 @@ TEST_F(MenuTest, FunctionKeysRunTheirProcedureAndReturnToAFreshMenu) {
 }
 
 TEST_F(MenuTest, FunctionKeysWithoutAProcedureAreIgnored) {
-  app::menuActions.CasSearch = Action<2>;
+  app::state.menuActions.CasSearch = Action<2>;
   EXPECT_EQ(RunMenu(ExtKey(scan::F1) + ExtKey(scan::F3) + ExtKey(scan::F2)), -1);
   EXPECT_EQ(actionsRun[2], 1);
   ExpectMenuScreen("after F2", 0x07);
@@ -238,7 +238,7 @@ TEST_F(MenuTest, StartSequenceBeforeTheMenu) {
     platform::VideoMemory()[2 * i] = 'X';
   }
   screenBlankAtDatabaseInit = false;
-  app::menuActions.DatabaseInit = RecordDatabaseInit;
+  app::state.menuActions.DatabaseInit = RecordDatabaseInit;
   screen::CursorOn();
   app::StartApplication();
   EXPECT_TRUE(screenBlankAtDatabaseInit);

@@ -134,7 +134,7 @@ TEST_F(Printouts, ControlCodesOfTheDataCannotSteerThePrinter) {
     OpenEthanol();
     platform::settings.printerEncoding = c.encoding;
     app::state.UserName = "Dr.\x03 M";
-    app::data.CurrentNames[0] = Pad("E\x1b\x01thanol", 60);
+    app::state.data.CurrentNames[0] = Pad("E\x1b\x01thanol", 60);
     std::filesystem::remove(dir.File("print.txt"));
     RunToEnd(app::PrintSheet, "");
     std::string printed = Printed();
@@ -207,7 +207,7 @@ TEST_F(Printouts, SheetPutsEachFactorAfterItsOwnLabel) {
   };
   OpenEthanol();
   for (const Case& c : cases) {
-    app::SetMolmasse(app::data.CurrentSubstance, c.mass);
+    app::SetMolmasse(app::state.data.CurrentSubstance, c.mass);
     std::vector<std::string> lines = app::SheetLines();
     EXPECT_EQ(lines[34], cp437("       Rechenfaktor (20°C) ppm -> mg/m3: ") + c.ppmToMg +
                              "    mg/m3 -> ppm: " + c.mgToPpm)
@@ -217,8 +217,8 @@ TEST_F(Printouts, SheetPutsEachFactorAfterItsOwnLabel) {
 
 TEST_F(Printouts, SheetOfASubstanceWithoutMolarMassLeavesTheFactorsBlank) {
   OpenEthanol();
-  app::data.CurrentNames = app::BlankNames();
-  app::SetMolmasse(app::data.CurrentSubstance, 0);
+  app::state.data.CurrentNames = app::BlankNames();
+  app::SetMolmasse(app::state.data.CurrentSubstance, 0);
   std::vector<std::string> lines = app::SheetLines();
   EXPECT_EQ(lines[34], cp437("       Rechenfaktor (20°C) ppm -> mg/m3: ") + std::string(7, ' ') +
                            "    mg/m3 -> ppm: " + std::string(7, ' '));

@@ -47,7 +47,7 @@ class ResultScreenTest : public AppTest {
     app::StartSubstanceData();
   }
   void Current(const std::string& cas, double mass, const std::string& remark) {
-    app::ChstRecord& r = app::data.CurrentSubstance;
+    app::ChstRecord& r = app::state.data.CurrentSubstance;
     r = app::BlankChstRecord();
     app::SetSlotText(r.bytes, app::ChstRecord::kCasNr, cas);
     app::SetSlotText(r.bytes, app::ChstRecord::kSummenformel, "C2 H6 O");
@@ -58,8 +58,8 @@ class ResultScreenTest : public AppTest {
     app::SetSlotText(r.bytes, app::ChstRecord::kDampfdruck, "58 (20)");
     app::SetSlotText(r.bytes, app::ChstRecord::kGeruchsschwelle, "19");
     app::SetSlotText(r.bytes, app::ChstRecord::kBemerkung, remark);
-    app::data.CurrentNames = app::BlankNames();
-    app::data.CurrentNames[0] = "Ethanol" + std::string(53, ' ');
+    app::state.data.CurrentNames = app::BlankNames();
+    app::state.data.CurrentNames[0] = "Ethanol" + std::string(53, ' ');
   }
 };
 
@@ -149,7 +149,7 @@ class BrowseTest : public AppTest {
   }
   void Found(const std::vector<std::string>& cas) {
     app::ClearFoundCas();
-    for (std::size_t i = 0; i < cas.size(); ++i) app::data.FoundCas[i] = cas[i];
+    for (std::size_t i = 0; i < cas.size(); ++i) app::state.data.FoundCas[i] = cas[i];
     app::LoadResults(static_cast<int>(cas.size()));
   }
   void Browse(int n, const std::string& keys) {
@@ -163,12 +163,12 @@ TEST_F(BrowseTest, ResultsAreLoadedWithTheirNames) {
   EXPECT_EQ(Row(5), "         Ethanol");
   EXPECT_EQ(Row(6), "         Weingeist");
   EXPECT_EQ(Row(7), "");
-  EXPECT_EQ(app::Summenformel(app::data.CurrentSubstance).substr(0, 7), "C2 H6 O");
+  EXPECT_EQ(app::Summenformel(app::state.data.CurrentSubstance).substr(0, 7), "C2 H6 O");
   // Benzene has a name but no master data: a blank record.
   Browse(2, F(F8) + F(F10));
   EXPECT_EQ(TextAt(10, 5, 6), "Benzol");
   EXPECT_EQ(Row(7), "Summenformel:                          Molmasse:   0,00");
-  EXPECT_EQ(app::CasNr(app::data.CurrentSubstance), std::string(11, ' '));
+  EXPECT_EQ(app::CasNr(app::state.data.CurrentSubstance), std::string(11, ' '));
 }
 
 TEST_F(BrowseTest, PagingKeysAndEndHints) {
@@ -221,25 +221,25 @@ TEST_F(BrowseTest, OneResultShowsBothHints) {
 TEST_F(BrowseTest, F1EndsThePagingAndReleasesTheResults) {
   Found({"    50-00-0", "    64-17-5"});
   RunToEnd([] { app::BrowseResults(2); }, F(F8) + F(F1));
-  EXPECT_EQ(app::data.Results, nullptr);
+  EXPECT_EQ(app::state.data.Results, nullptr);
   // The last shown substance stays current.
-  EXPECT_EQ(app::CasNr(app::data.CurrentSubstance), "    64-17-5");
+  EXPECT_EQ(app::CasNr(app::state.data.CurrentSubstance), "    64-17-5");
 }
 
 int printed = 0;
 std::string printedCas;
 void CountPrint() {
   ++printed;
-  printedCas = std::string(app::CasNr(app::data.CurrentSubstance));
+  printedCas = std::string(app::CasNr(app::state.data.CurrentSubstance));
 }
 
 TEST_F(BrowseTest, F2PrintsTheSheetOfTheCurrentSubstance) {
-  auto saved = app::PrintCurrentSheet;
-  app::PrintCurrentSheet = CountPrint;
+  auto saved = app::state.PrintCurrentSheet;
+  app::state.PrintCurrentSheet = CountPrint;
   printed = 0;
   Found({"    50-00-0", "    64-17-5"});
   Browse(2, F(F8) + F(platform::scan::F2));
-  app::PrintCurrentSheet = saved;
+  app::state.PrintCurrentSheet = saved;
   EXPECT_EQ(printed, 1);
   EXPECT_EQ(printedCas, "    64-17-5");
   EXPECT_EQ(TextAt(1, 2, 9), " 2 von  2");

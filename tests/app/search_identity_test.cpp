@@ -161,20 +161,20 @@ class SearchIdentityTest : public AppTest, public ::testing::WithParamInterface<
     dbf_fixture::WriteDbf(dir.File("CHST.DBF"), kChstFields, db.chst);
     dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), kChtrFields, db.chtr);
     app::DatabaseInit();
-    saved = app::scanSettings;
-    savedPass = app::passSettings;
+    saved = app::state.scanSettings;
+    savedPass = app::state.passSettings;
   }
   void TearDown() override {
-    app::scanSettings = saved;
-    app::passSettings = savedPass;
+    app::state.scanSettings = saved;
+    app::state.passSettings = savedPass;
     AppTest::TearDown();
   }
   void Use(const Settings& s) {
-    app::scanSettings.threads = s.threads;
-    app::scanSettings.recordsPerThread = s.perThread;
-    app::scanSettings.recordsPerRange = s.perRange;
-    app::passSettings.keysPerRound = s.keysPerRound;
-    app::passSettings.walkBatch = s.walkBatch;
+    app::state.scanSettings.threads = s.threads;
+    app::state.scanSettings.recordsPerThread = s.perThread;
+    app::state.scanSettings.recordsPerRange = s.perRange;
+    app::state.passSettings.keysPerRound = s.keysPerRound;
+    app::state.passSettings.walkBatch = s.walkBatch;
   }
   // The fragment pass against the walk, typed fragments as the form gives them.
   PassResult CompareFragments(const std::string (&typed)[3], bool exact, int limit) {
@@ -307,10 +307,10 @@ TEST_P(SearchIdentityTest, HiddenRecordsLeaveThePassToTheWalk) {
     EXPECT_EQ(app::FormulaPass(formula, 0).cas, formulas.cas);
     // A walk that hands on every number at once and finds its place again
     // gives the same, hidden records or not.
-    app::passSettings.walkBatch = 1;
+    app::state.passSettings.walkBatch = 1;
     EXPECT_EQ(CompareFragments(typed, true, 0).cas, whole.cas);
     EXPECT_EQ(app::FormulaWalk(formula, 0).cas, formulas.cas);
-    app::passSettings.walkBatch = savedPass.walkBatch;
+    app::state.passSettings.walkBatch = savedPass.walkBatch;
     EXPECT_FALSE(whole.cas.empty());
   }
   dbf::state.DeletedHidden = false;

@@ -225,7 +225,7 @@ TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
 
   if (c.keyPlaces) app::RegisterKeyPlaces();
   dbf::Select(2);
-  dbf::USE("CHTR.DBF", app::data.chtr.bytes, app::ChtrRecord::kSize);
+  dbf::USE("CHTR.DBF", app::state.data.chtr.bytes, app::ChtrRecord::kSize);
   ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
   idx::state.SortThreads = c.sort == Sort::OneThread ? 1 : 4;
   idx::state.LimitSortMemory = c.sort == Sort::Paged;
@@ -323,7 +323,7 @@ TEST_F(IndexBuildIdentity, ShowsTheProgressLinesOfEveryRecordAndNode) {
 
   app::RegisterKeyPlaces();
   dbf::Select(2);
-  dbf::USE("CHTR.DBF", app::data.chtr.bytes, app::ChtrRecord::kSize);
+  dbf::USE("CHTR.DBF", app::state.data.chtr.bytes, app::ChtrRecord::kSize);
   idx::ShowIndexProgress();
   runtime::registry.ScaleStep = SeeTheScreen;
   for (int threads : {1, 4}) {

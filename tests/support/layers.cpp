@@ -57,7 +57,6 @@ void StartLayers(std::initializer_list<Layer> tops) {
   platform::Start({&platform::kTestConsole, &platform::kTestFiles, &platform::kTestSystem});
   if (started(Layer::App)) {
     app::StartLayers();
-    app::StartState();
     return;
   }
   // The order of the program's start.
