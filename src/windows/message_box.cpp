@@ -218,6 +218,194 @@ Ending EndingOf(std::string_view keys, bool hasButtons, bool buttonsWord) {
   return Ending::KeyList;
 }
 
+// The options inside the text: CENTERTEXT centres every line, TIMEOUT=n ends
+// the wait after n seconds (without a number, at once). Both are taken out.
+struct TextOptions {
+  bool centre = false;
+  bool timed = false;
+  int seconds = 0;
+};
+
+TextOptions TakeOptions(std::string& text) {
+  TextOptions options;
+  if (std::size_t p = FindOption(text, "CENTERTEXT"); p != std::string::npos) {
+    options.centre = true;
+    text.erase(p, 10);
+  }
+  if (std::size_t p = FindOption(text, "TIMEOUT="); p != std::string::npos) {
+    options.timed = true;
+    std::string_view look = std::string_view(text).substr(p + 8, 6);
+    std::size_t blank = look.find(' ');
+    std::size_t cut = 8;
+    if (blank != std::string_view::npos) {
+      options.seconds = std::max<int>(0, screen::StrToInt(look.substr(0, blank + 1)));
+      cut += blank + 1;
+    }
+    text.erase(p, cut);
+  }
+  return options;
+}
+
+// The push-buttons of "BUTTONS=label label ...", their columns counted from
+// the first one's.
+struct ButtonRow {
+  std::vector<Button> buttons;
+  int width = 0;
+};
+
+ButtonRow ReadButtons(std::string_view labels) {
+  ButtonRow row;
+  const int trailing = state.box.Buttons3D ? 3 : 2;
+  while (!labels.empty() && static_cast<int>(row.buttons.size()) < kMaxButtons) {
+    std::size_t start = labels.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    labels.remove_prefix(start);
+    std::string_view label = labels.substr(0, labels.find(' '));
+    labels.remove_prefix(label.size());
+    int width = 1 + static_cast<int>(label.size()) + trailing;
+    // Buttons that would make the box wider than the screen are left out.
+    if (row.width + width > kMaxLine) break;
+    row.buttons.push_back(
+        {' ' + std::string(label), static_cast<uint8_t>(screen::UpCaseChar(label[0])), row.width});
+    row.width += width;
+  }
+  return row;
+}
+
+// The lines (";" ends one), cut to the box's inner width; at most maxLines.
+std::vector<std::string> SplitLines(const std::string& text, std::size_t maxLines) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    std::size_t semi = text.find(';', from);
+    std::string line =
+        text.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    lines.push_back(std::move(line));
+    if (semi == std::string::npos) break;
+    from = semi + 1;
+  }
+  if (lines.size() > maxLines) lines.resize(maxLines);
+  return lines;
+}
+
+bool IsPrompt(Ending ending) {
+  return ending == Ending::Prompt || ending == Ending::ScrollingPrompt ||
+         ending == Ending::BrightPrompt;
+}
+
+// Where the box goes: the inner width w and height h, the first column of
+// the text, the rows of the frame's top and bottom.
+struct Place {
+  int w, h, left, top, bottom;
+  bool centred;
+};
+
+Place PlaceBox(const std::vector<std::string>& lines, const ButtonRow& row, Ending ending,
+               bool centre) {
+  const BoxSettings& box = state.box;
+  const int rows = screen::ScreenRows();
+  Place p;
+  p.w = row.width;
+  for (const std::string& line : lines) p.w = std::max(p.w, VisibleLength(line));
+  if (IsPrompt(ending)) p.w = std::max(p.w, kPromptWidth);
+  p.h = static_cast<int>(lines.size()) + (row.buttons.empty() ? 0 : 3);
+  p.left = (kMaxLine - p.w) / 2 + 3;
+  p.top = box.BoxTop == 255 ? (rows - (p.h + 3)) / 2 : std::max<int>(box.BoxTop, 1);
+  p.bottom = p.top + p.h + 1;
+  if (p.bottom > rows) {
+    p.bottom = rows;
+    p.top = p.bottom - p.h - 1;
+  }
+  p.centred = centre || lines.size() == 1;
+  return p;
+}
+
+// What the box changes and puts back when it closes.
+struct Saved {
+  platform::ConsoleCursor cursor;
+  uint16_t shape;
+  bool rowColMode;
+  bool pushed;  // the box's window is on the stack
+};
+
+// The frame, on a window of its own. The cursor is taken before anything is
+// drawn.
+Saved OpenBox(const Place& p) {
+  const BoxSettings& box = state.box;
+  Saved saved{platform::SaveConsoleCursor(), screen::GetCursorShape(), screen::state.RowColMode,
+              false};
+  screen::state.RowColMode = false;
+  screen::PushColors();
+  UseColor(Attr(box.frame));
+  const int depth = WindowDepth();
+  PushWindow(p.left - 2, p.top, p.left + p.w + 3, p.bottom + 1);
+  // Without memory for its cells the box has no place on the stack; then it
+  // must not close a window that belongs to someone else.
+  saved.pushed = WindowDepth() > depth;
+  screen::Box(p.left - 2, p.top, p.left + p.w + 1, p.bottom, box.style, box.title);
+  return saved;
+}
+
+// The lines and the buttons inside the frame; the buttons' columns become
+// the screen's.
+void FillBox(const Place& p, const std::vector<std::string>& lines, ButtonRow& row, int buttonRow) {
+  const BoxSettings& box = state.box;
+  screen::CursorOff();
+  platform::ConWindow(1, 1, platform::kColumns, screen::ScreenRows());
+  UseColor(Attr(box.text));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    std::string shown =
+        p.centred ? std::string((p.w - VisibleLength(line)) / 2, ' ') : std::string();
+    shown += line;
+    int at = p.top + 1 + static_cast<int>(i);
+    if (line.find('\0') != std::string::npos) {
+      WriteCodedLine(p.left, at, shown);
+    } else {
+      screen::SayAt(p.left, at, shown);
+    }
+  }
+  if (!row.buttons.empty()) {
+    int first = p.centred ? p.left + (p.w - row.width) / 2 : p.left;
+    // Only the blanks and labels: the cells of a shadow are touched first
+    // when a button gets the focus.
+    for (Button& b : row.buttons) {
+      b.column += first;
+      screen::WriteCells(b.shown, buttonRow, b.column, Attr(box.button));
+    }
+  }
+}
+
+// "Taste drücken..." on the frame's bottom line, bright or scrolling as asked.
+void ShowPrompt(const Place& p, Ending ending, Wait& wait) {
+  wait.prompt = cp437(" Taste drücken... ");
+  wait.promptColumn = p.left + (p.w - kPromptWidth) / 2;
+  wait.promptRow = p.bottom;
+  ColorPair c = state.box.frame;
+  if (ending == Ending::BrightPrompt) c.foreground |= 0x08;
+  wait.promptAttr = Attr(c);
+  wait.scrolling = ending == Ending::ScrollingPrompt;
+  screen::WriteCells(wait.prompt, wait.promptRow, wait.promptColumn, wait.promptAttr);
+}
+
+// The button chosen, the key of the list (or any key) pressed, or 0 when the
+// time-out passes first.
+uint8_t Answer(Ending ending, const ButtonRow& row, int buttonRow, std::string_view upperKeys,
+               Wait& wait) {
+  if (ending == Ending::Buttons) {
+    wait.timed = false;
+    return SelectButton(row.buttons, buttonRow, wait);
+  }
+  Key key;
+  while (NextKey(wait, key)) {
+    if (ending != Ending::KeyList ||
+        upperKeys.find(static_cast<char>(key.code)) != std::string::npos) {
+      return key.code;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 void SetBoxColors(int frameForeground, int frameBackground, int textForeground,
@@ -232,179 +420,53 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
     PopWindow();
     --box.OpenBoxCount;
   }
-
-  // Options inside the text.
   std::string text(textIn);
-  bool centre = false;
-  if (std::size_t p = FindOption(text, "CENTERTEXT"); p != std::string::npos) {
-    centre = true;
-    text.erase(p, 10);
-  }
-  Wait wait;
-  int seconds = 0;
-  if (std::size_t p = FindOption(text, "TIMEOUT="); p != std::string::npos) {
-    wait.timed = true;
-    std::string_view look = std::string_view(text).substr(p + 8, 6);
-    std::size_t blank = look.find(' ');
-    std::size_t cut = 8;
-    if (blank != std::string_view::npos) {
-      seconds = std::max<int>(0, screen::StrToInt(look.substr(0, blank + 1)));
-      cut += blank + 1;
-    }
-    text.erase(p, cut);
-  }
+  const TextOptions options = TakeOptions(text);
   if (text.empty()) return 0;
 
-  // Buttons.
-  std::string upperKeys = Upper(keys);
-  std::size_t buttonsAt = upperKeys.find("BUTTONS=");
-  std::vector<Button> buttons;
-  int buttonsWidth = 0;
-  if (buttonsAt != std::string::npos) {
-    std::string_view rest = keys.substr(buttonsAt + 8);
-    const int trailing = box.Buttons3D ? 3 : 2;
-    while (!rest.empty() && static_cast<int>(buttons.size()) < kMaxButtons) {
-      std::size_t start = rest.find_first_not_of(' ');
-      if (start == std::string_view::npos) break;
-      rest.remove_prefix(start);
-      std::string_view label = rest.substr(0, rest.find(' '));
-      rest.remove_prefix(label.size());
-      int width = 1 + static_cast<int>(label.size()) + trailing;
-      // Buttons that would make the box wider than the screen are left out.
-      if (buttonsWidth + width > kMaxLine) break;
-      buttons.push_back({' ' + std::string(label),
-                         static_cast<uint8_t>(screen::UpCaseChar(label[0])), buttonsWidth});
-      buttonsWidth += width;
-    }
-  }
-  Ending ending = EndingOf(keys, !buttons.empty(), buttonsAt != std::string::npos);
+  const std::string upperKeys = Upper(keys);
+  const std::size_t buttonsAt = upperKeys.find("BUTTONS=");
+  ButtonRow row;
+  if (buttonsAt != std::string::npos) row = ReadButtons(keys.substr(buttonsAt + 8));
+  const Ending ending = EndingOf(keys, !row.buttons.empty(), buttonsAt != std::string::npos);
+  // As many lines as fit between the top and the bottom of the screen.
+  const int extra = row.buttons.empty() ? 0 : 3;
+  const std::vector<std::string> lines =
+      SplitLines(text, static_cast<std::size_t>(screen::ScreenRows() - 5 - extra));
+  const Place place = PlaceBox(lines, row, ending, options.centre);
 
-  // Lines, cut to the box's inner width; as many as fit between the top and
-  // the bottom of the screen.
-  std::vector<std::string> lines;
-  for (std::size_t from = 0;;) {
-    std::size_t semi = text.find(';', from);
-    std::string line =
-        text.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
-    if (line.size() > kMaxLine) line.resize(kMaxLine);
-    lines.push_back(std::move(line));
-    if (semi == std::string::npos) break;
-    from = semi + 1;
-  }
-  const int rows = screen::ScreenRows();
-  const int extra = buttons.empty() ? 0 : 3;
-  std::size_t maxLines = static_cast<std::size_t>(rows - 5 - extra);
-  if (lines.size() > maxLines) lines.resize(maxLines);
-
-  int w = buttonsWidth;
-  for (const std::string& line : lines) w = std::max(w, VisibleLength(line));
-  if (ending == Ending::Prompt || ending == Ending::ScrollingPrompt ||
-      ending == Ending::BrightPrompt) {
-    w = std::max(w, kPromptWidth);
-  }
-  const int h = static_cast<int>(lines.size()) + extra;
-
-  const int left = (kMaxLine - w) / 2 + 3;
-  int top = box.BoxTop == 255 ? (rows - (h + 3)) / 2 : std::max<int>(box.BoxTop, 1);
-  int bottom = top + h + 1;
-  if (bottom > rows) {
-    bottom = rows;
-    top = bottom - h - 1;
-  }
-  const bool centred = centre || lines.size() == 1;
-
-  // The box. The cursor is taken before anything is drawn.
-  const platform::ConsoleCursor savedCursor = platform::SaveConsoleCursor();
-  const uint16_t savedShape = screen::GetCursorShape();
-  const bool savedMode = screen::state.RowColMode;
-  screen::state.RowColMode = false;
-  screen::PushColors();
-  UseColor(Attr(box.frame));
-  const int depth = WindowDepth();
-  PushWindow(left - 2, top, left + w + 3, bottom + 1);
-  // Without memory for its cells the box has no place on the stack; then it
-  // must not close a window that belongs to someone else.
-  const bool pushed = WindowDepth() > depth;
-  screen::Box(left - 2, top, left + w + 1, bottom, box.style, box.title);
-
-  screen::CursorOff();
-  platform::ConWindow(1, 1, platform::kColumns, rows);
-  UseColor(Attr(box.text));
-
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    std::string shown = centred ? std::string((w - VisibleLength(line)) / 2, ' ') : std::string();
-    shown += line;
-    int row = top + 1 + static_cast<int>(i);
-    if (line.find('\0') != std::string::npos) {
-      WriteCodedLine(left, row, shown);
-    } else {
-      screen::SayAt(left, row, shown);
-    }
-  }
-  const int buttonRow = top + h - 1;
-  if (!buttons.empty()) {
-    int first = centred ? left + (w - buttonsWidth) / 2 : left;
-    // Only the blanks and labels: the cells of a shadow are touched first
-    // when a button gets the focus.
-    for (Button& b : buttons) {
-      b.column += first;
-      screen::WriteCells(b.shown, buttonRow, b.column, Attr(box.button));
-    }
-  }
-  platform::RestoreTextWindow(savedCursor);
-
-  auto restoreCursor = [&]() { platform::RestoreConsoleCursor(savedCursor); };
+  const Saved saved = OpenBox(place);
+  const int buttonRow = place.top + place.h - 1;
+  FillBox(place, lines, row, buttonRow);
+  platform::RestoreTextWindow(saved.cursor);
 
   if (ending == Ending::NoWait || ending == Ending::NoWaitHidden) {
-    restoreCursor();
-    if (ending == Ending::NoWait) screen::SetCursorShape(savedShape);
+    platform::RestoreConsoleCursor(saved.cursor);
+    if (ending == Ending::NoWait) screen::SetCursorShape(saved.shape);
     screen::PopColors();
-    screen::state.RowColMode = savedMode;
-    if (pushed) ++box.OpenBoxCount;
+    screen::state.RowColMode = saved.rowColMode;
+    if (saved.pushed) ++box.OpenBoxCount;
     screen::RefreshShadow();
     return 0;
   }
-
-  if (ending == Ending::Prompt || ending == Ending::ScrollingPrompt ||
-      ending == Ending::BrightPrompt) {
-    wait.prompt = cp437(" Taste drücken... ");
-    wait.promptColumn = left + (w - kPromptWidth) / 2;
-    wait.promptRow = bottom;
-    ColorPair c = box.frame;
-    if (ending == Ending::BrightPrompt) c.foreground |= 0x08;
-    wait.promptAttr = Attr(c);
-    wait.scrolling = ending == Ending::ScrollingPrompt;
-    screen::WriteCells(wait.prompt, wait.promptRow, wait.promptColumn, wait.promptAttr);
-  }
+  Wait wait;
+  wait.timed = options.timed;
+  if (IsPrompt(ending)) ShowPrompt(place, ending, wait);
   screen::RefreshShadow();
 
   const uint8_t savedContext = runtime::keys.HelpContext;
   runtime::keys.HelpContext = kBoxHelpContext;
   wait.start = platform::Ticks();
   wait.lastScroll = wait.start;
-  wait.ticks = static_cast<uint32_t>(seconds) * 182 / 10;
-  uint8_t result = 0;
-  if (ending == Ending::Buttons) {
-    wait.timed = false;
-    result = SelectButton(buttons, buttonRow, wait);
-  } else {
-    Key key;
-    while (NextKey(wait, key)) {
-      if (ending != Ending::KeyList ||
-          upperKeys.find(static_cast<char>(key.code)) != std::string::npos) {
-        result = key.code;
-        break;
-      }
-    }
-  }
+  wait.ticks = static_cast<uint32_t>(options.seconds) * 182 / 10;
+  const uint8_t result = Answer(ending, row, buttonRow, upperKeys, wait);
   runtime::keys.HelpContext = savedContext;
 
-  screen::SetCursorShape(savedShape);
-  restoreCursor();
+  screen::SetCursorShape(saved.shape);
+  platform::RestoreConsoleCursor(saved.cursor);
   screen::PopColors();
-  if (pushed) PopWindow();
-  screen::state.RowColMode = savedMode;
+  if (saved.pushed) PopWindow();
+  screen::state.RowColMode = saved.rowColMode;
   return result;
 }
 
