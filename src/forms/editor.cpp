@@ -2,6 +2,7 @@
 // the other with a line editor per field, writes them back into their
 // variables and leaves the form as plain text.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -521,103 +522,103 @@ void RunBeforeEdit(GetEntry& field) {
   CloseGetLevel();
 }
 
-// Edits field `number` of the level, entered backwards or not; returns the
-// next field's number, or 0 when the form ends (ReadExitCode then says how).
-int EditField(GetLevelTable& level, int number, bool enteredBackwards) {
-  GetEntry& field = *level.Table[number - 1];
-  Edit e(field);
-  Load(e);
-  if (field.BeforeEdit) {
-    RunBeforeEdit(field);
-    Load(e);
+// Reads one key and acts on it. Nothing when the key is dropped (ignored, or
+// not one a choice field takes); else where it leaves the cursor: Stay while
+// it is still inside the field.
+std::optional<Exit> TakeKey(Edit& e, bool choices) {
+  GetEntry& field = e.field;
+  PlaceCursor(field.FieldColumn + e.pos - 1, field.Row);
+  Key key = ReadKey();
+  if (key.code == kIgnored || DroppedInReal(e, key)) return std::nullopt;
+  if (choices && !key.extended) {
+    if (key.code == ' ') {
+      NextChoice(e);
+      key.code = kIgnored;
+    } else if (key.code != kCtrlE && key.code != kEnter && key.code != kCtrlW &&
+               key.code != kCtrlX && key.code != kEsc) {
+      return std::nullopt;
+    }
   }
-  if (e.Letter() == 'E') e.pos = EndPosition(e);
-  bool choices = e.Letter() == 'M';
+  if (key.code == kEsc && !state.EscapeOn) return std::nullopt;
+  int posBefore = e.pos;
+  Exit exit = key.code == kIgnored ? Exit::Stay : Act(e, key);
+  e.firstKey = false;
+  if (field.Type == kReal && !key.extended &&
+      key.code == static_cast<uint8_t>(runtime::lang.DecimalChar)) {
+    AlignWholePart(e);
+  }
+  if (key.code == kEnter && e.changed && IsNumericType(field.Type) && e.length > 1) {
+    TakeNumberLeftOfCursor(e);
+  }
+  if (e.pos != posBefore) e.typedFull = false;
+  e.previousKey = key.code;
+  Redraw(e);
+  if (exit == Exit::Stay && e.pos < 1) exit = Exit::Backward;
+  if (exit == Exit::Stay && e.pos > e.length) exit = Exit::Forward;
+  return exit;
+}
 
-  Exit exit = Exit::Stay;
+// Keys until the field is left in a way its tests allow (or with ^Q or Esc,
+// which pass them by).
+Exit EditUntilLeft(Edit& e, bool enteredBackwards) {
+  const bool choices = e.Letter() == 'M';
   for (;;) {
     if (!choices) {
       while (e.pos >= 1 && e.pos <= e.length && e.Literal(e.pos)) ++e.pos;
     }
-    if (NextInput(e, 0) > e.length) {
-      // Nothing can be typed here (no width, or literals only): the field is
-      // passed in the direction it was entered, as no test could be met.
-      exit = enteredBackwards ? Exit::Backward : Exit::Forward;
-      break;
+    // Nothing can be typed here (no width, or literals only): the field is
+    // passed in the direction it was entered, as no test could be met.
+    if (NextInput(e, 0) > e.length) return enteredBackwards ? Exit::Backward : Exit::Forward;
+    Exit exit = Exit::Forward;  // nothing left to type in
+    if (e.pos <= e.length) {
+      std::optional<Exit> taken = TakeKey(e, choices);
+      if (!taken || *taken == Exit::Stay) continue;
+      exit = *taken;
     }
-    if (e.pos > e.length) {
-      exit = Exit::Forward;  // nothing left to type in
-    } else {
-      PlaceCursor(field.FieldColumn + e.pos - 1, field.Row);
-      Key key = ReadKey();
-      if (key.code == kIgnored || DroppedInReal(e, key)) continue;
-      if (choices && !key.extended) {
-        if (key.code == ' ') {
-          NextChoice(e);
-          key.code = kIgnored;
-        } else if (key.code != kCtrlE && key.code != kEnter && key.code != kCtrlW &&
-                   key.code != kCtrlX && key.code != kEsc) {
-          continue;
-        }
-      }
-      if (key.code == kEsc && !state.EscapeOn) continue;
-      int posBefore = e.pos;
-      exit = key.code == kIgnored ? Exit::Stay : Act(e, key);
-      e.firstKey = false;
-      if (field.Type == kReal && !key.extended &&
-          key.code == static_cast<uint8_t>(runtime::lang.DecimalChar)) {
-        AlignWholePart(e);
-      }
-      if (key.code == kEnter && e.changed && IsNumericType(field.Type) && e.length > 1) {
-        TakeNumberLeftOfCursor(e);
-      }
-      if (e.pos != posBefore) e.typedFull = false;
-      e.previousKey = key.code;
-      Redraw(e);
-      if (exit == Exit::Stay && e.pos < 1) exit = Exit::Backward;
-      if (exit == Exit::Stay && e.pos > e.length) exit = Exit::Forward;
-      if (exit == Exit::Stay) continue;
-    }
-    if (exit == Exit::Quit || exit == Exit::Escape || FieldTestsPass(field, e.text)) break;
+    if (exit == Exit::Quit || exit == Exit::Escape || FieldTestsPass(e.field, e.text)) return exit;
     e.pos = 1;
     Redraw(e);
   }
-  Store(e);
-  ShowGet(number, true);
+}
 
-  int count = level.Count;
-  int next = 0;
+// The field an exit goes to, out of count; an exit that ends the form sets
+// ReadExitCode instead.
+int ExitTarget(Exit exit, int number, int count) {
   switch (exit) {
     case Exit::Done:
       state.ReadExitCode = 0;
-      break;
+      return 0;
     case Exit::PageDown:
       state.ReadExitCode = 255;
-      break;
+      return 0;
     case Exit::PageUp:
       state.ReadExitCode = 254;
-      break;
+      return 0;
     case Exit::Quit:
       state.ReadExitCode = 1;
-      break;
+      return 0;
     case Exit::Escape:
       state.ReadExitCode = 2;
-      break;
+      return 0;
     case Exit::Forward:
-      next = number + 1;
-      break;
+      return number + 1;
     case Exit::Backward:
-      next = number - 1;
-      break;
+      return number - 1;
     case Exit::ToFirst:
-      next = count == 1 ? count + 1 : 1;
-      break;
+      return count == 1 ? count + 1 : 1;
     case Exit::ToLast:
-      next = count == 1 ? count + 1 : count;
-      break;
+      return count == 1 ? count + 1 : count;
     case Exit::Stay:
       break;
   }
+  return 0;
+}
+
+// The next field's number after an exit from field `number`, or 0 when the
+// form ends (ReadExitCode then says how). A field chosen by SGNextField
+// comes first.
+int NextField(Exit exit, int number, int count) {
+  int next = ExitTarget(exit, number, count);
   uint8_t wanted = state.SGNextField;
   state.SGNextField = 0;
   if (EndsForm(exit)) return 0;
@@ -637,6 +638,23 @@ int EditField(GetLevelTable& level, int number, bool enteredBackwards) {
     return 0;
   }
   return next;
+}
+
+// Edits field `number` of the level, entered backwards or not; returns the
+// next field's number, or 0 when the form ends (ReadExitCode then says how).
+int EditField(GetLevelTable& level, int number, bool enteredBackwards) {
+  GetEntry& field = *level.Table[number - 1];
+  Edit e(field);
+  Load(e);
+  if (field.BeforeEdit) {
+    RunBeforeEdit(field);
+    Load(e);
+  }
+  if (e.Letter() == 'E') e.pos = EndPosition(e);
+  const Exit exit = EditUntilLeft(e, enteredBackwards);
+  Store(e);
+  ShowGet(number, true);
+  return NextField(exit, number, level.Count);
 }
 
 }  // namespace
