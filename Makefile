@@ -112,13 +112,12 @@ install:
 DEB_PACKAGES := dpkg-dev file
 PACKAGE_TEST_PACKAGES := debootstrap lintian util-linux tar
 deb:
-	@test -f LICENSE || { echo "make deb: no LICENSE, from which the package's copyright file is made" >&2; exit 1; }
 	@tools/ensure-packages $(RUN_PACKAGES) $(DEB_PACKAGES)
 	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
 	 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORELIS_TESTS=OFF \
 	       -DCMAKE_INSTALL_PREFIX=/usr \
 	       -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	       -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	       -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-package -j $(JOBS)
 	@cd build-package && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@ls build-package/vorelis_*.deb

@@ -1,8 +1,9 @@
 #!/bin/bash
 # cmake --install into a staging root: the four programs stripped, their
 # manual pages (quiet under man --warnings), the demo database with its index
-# files, the example settings, the README and the changelog; the installed
-# program run read-only on the installed demo by a user who may not write it.
+# files, the example settings, the README, the licence, the copyright file
+# and the changelog; the installed program run read-only on the installed
+# demo by a user who may not write it.
 set -eu
 : "${VORELIS_BIN:?VORELIS_BIN must name the build directory}"
 : "${VORELIS_SOURCE_DIR:?VORELIS_SOURCE_DIR must name the source tree}"
@@ -32,8 +33,7 @@ done
 [ "$(ls "$DEMO" | wc -l)" = 4 ] || fail "demo database: more than its four files: $(ls "$DEMO")"
 EXAMPLE="$P/share/doc/vorelis/vorelis.conf.example"
 [ -f "$EXAMPLE" ] || fail "example settings not installed"
-# The licence and the copyright file made from it, once there is a LICENSE.
-for doc in README.md changelog $(test -f "$VORELIS_SOURCE_DIR/LICENSE" && echo LICENSE copyright); do
+for doc in README.md LICENSE copyright changelog; do
   [ -f "$P/share/doc/vorelis/$doc" ] || fail "share/doc/vorelis/$doc not installed"
 done
 
