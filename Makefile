@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 # need TEST_PACKAGES besides.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev man-db
 TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread mandoc bash-completion util-linux strace \
-                 cups-daemon cups-client locales
+                 cups-daemon cups-client locales python3-pil fonts-dejavu-core
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
