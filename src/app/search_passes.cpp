@@ -223,10 +223,6 @@ template <typename Range, typename Walk>
 PassOutcome Scan(Emitter& out, std::size_t casAt, Range range, Walk walk) {
   dbf::HeldRecords records = dbf::HoldRecords();
   if (!records.first) return walk();
-  struct Release {
-    dbf::HeldRecords& r;
-    ~Release() { dbf::ReleaseRecords(r); }
-  } release{records};
   int workers = ScanWorkers(records.count);
   std::vector<Lowest> lowest(static_cast<std::size_t>(workers));
   // A pass that finds more than its workers keep hands those on and looks

@@ -1,12 +1,11 @@
 // Work areas: selecting one, opening a file in it with USE, closing.
 #include <cstring>
-#include <new>
 
 #include "dbf/dbf.h"
 #include "dbf/internal.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
@@ -43,7 +42,7 @@ std::string UpperAscii(std::string text) {
 
 bool OtherAreaHas(int self, std::string WorkArea::*field, const std::string& value) {
   for (int slot = 1; slot <= kSelectable; ++slot) {
-    const WorkArea* other = state.WorkAreaTable[slot];
+    const WorkArea* other = state.WorkAreaTable[slot].get();
     if (slot != self && other && other->*field == value) return true;
   }
   return false;
@@ -62,7 +61,7 @@ std::string Decimal(long long value) {
 
 WorkArea* CurrentWorkArea() {
   uint8_t n = registry.CurrentArea;
-  return n >= 1 && n <= kAreaSlots ? state.WorkAreaTable[n] : nullptr;
+  return n >= 1 && n <= kAreaSlots ? state.WorkAreaTable[n].get() : nullptr;
 }
 
 bool CheckOpen(const std::string& operation) {
@@ -119,27 +118,18 @@ uint32_t TypedRecordSize(const FieldDescriptor* fields, int count) {
 int ReleaseFile(WorkArea& area) {
   UnmapFile(area);
   int code = area.File.fd >= 0 ? platform::CloseFile(area.File) : 0;
-  if (area.RawRecord) platform::FreeMem(area.RawRecord, area.RecordLength);
-  area.RawRecord = nullptr;
-  if (area.Fields) {
-    for (int i = 0; i < area.FieldCount; ++i) area.Fields[i].~FieldDescriptor();
-    platform::FreeMem(area.Fields, sizeof(FieldDescriptor) * area.FieldCount);
-  }
-  area.Fields = nullptr;
+  area.RawRecord.reset();
+  area.Fields.reset();
   area.FieldCount = 0;
   area.Status = 0;
   return code;
 }
 
 void DiscardArea(int slot) {
-  WorkArea* area = state.WorkAreaTable[slot];
+  platform::Block<WorkArea>& area = state.WorkAreaTable[slot];
   if (!area) return;
   ReleaseFile(*area);
-  if (area->OwnsBuffer && area->RecordBuffer)
-    platform::FreeMem(area->RecordBuffer, area->BufferSize);
-  area->~WorkArea();
-  platform::FreeMem(area, sizeof(WorkArea));
-  state.WorkAreaTable[slot] = nullptr;
+  area.reset();
 }
 
 void CloseDbf(WorkArea& area) {
@@ -158,13 +148,7 @@ void CloseArea() {
   if (slot < 1 || slot > kAreaSlots || !state.WorkAreaTable[slot]) return;
   if (KeyOrder() && registry.index.CloseIndexes) registry.index.CloseIndexes();
   CloseDbf(*state.WorkAreaTable[slot]);
-  WorkArea* area = state.WorkAreaTable[slot];
-  if (area->OwnsBuffer && area->RecordBuffer)
-    platform::FreeMem(area->RecordBuffer, area->BufferSize);
-  area->RecordBuffer = nullptr;
-  area->~WorkArea();
-  platform::FreeMem(area, sizeof(WorkArea));
-  state.WorkAreaTable[slot] = nullptr;
+  state.WorkAreaTable[slot].reset();
 }
 
 void CloseDatabases() {
@@ -234,30 +218,30 @@ void USE(const std::string& name, void* buffer, uint16_t size) {
   }
   if (!OpenDbf(opened)) return;
 
-  void* record = platform::GetMem(sizeof(WorkArea));
+  platform::Block<WorkArea> record = platform::New<WorkArea>(std::move(opened));
   if (!record) {
     ReleaseFile(opened);
     RaiseError(217, "[USE(" + requested + ",<@Buffer>,<size>)]");
     return;
   }
-  WorkArea* area = new (record) WorkArea(std::move(opened));
+  WorkArea* area = record.get();
   area->Alias = alias;
   area->Filter = nullptr;
-  state.WorkAreaTable[slot] = area;
+  state.WorkAreaTable[slot] = std::move(record);
 
   // From here a failure leaves the slot empty again: an area without a usable
   // buffer must not stay open for the next operation to write through.
-  uint32_t typedSize = TypedRecordSize(area->Fields, area->FieldCount);
+  uint32_t typedSize = TypedRecordSize(area->Fields.get(), area->FieldCount);
   if (!buffer) {
     size = static_cast<uint16_t>(typedSize);
-    buffer = platform::GetMem(size);
-    if (!buffer) {
+    area->OwnBuffer = platform::NewArray<uint8_t>(size);
+    if (!area->OwnBuffer) {
       DiscardArea(slot);
       RaiseError(217, "[USE(" + requested + ",NIL,0)]");
       return;
     }
-    area->OwnsBuffer = true;
-    area->RecordBuffer = static_cast<uint8_t*>(buffer);
+    buffer = area->OwnBuffer.get();
+    area->RecordBuffer = area->OwnBuffer.get();
     area->BufferSize = size;
   }
   if (typedSize != size) {

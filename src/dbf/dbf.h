@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "runtime/real6.h"
 
 namespace dbf {
@@ -45,20 +46,20 @@ struct WorkArea {
   uint16_t HeaderLength = 0;
   uint16_t RecordLength = 0;  // deletion flag included
   uint8_t FieldCount = 0;
-  FieldDescriptor* Fields = nullptr;  // FieldCount entries
-  uint8_t Status = 0;                 // 0 closed, 1 open
-  std::string LastUpdate;             // mm/dd/yy
-  uint8_t* RawRecord = nullptr;       // RecordLength bytes, as stored
+  platform::Block<FieldDescriptor[]> Fields;  // FieldCount entries
+  uint8_t Status = 0;                         // 0 closed, 1 open
+  std::string LastUpdate;                     // mm/dd/yy
+  platform::Block<uint8_t[]> RawRecord;       // RecordLength bytes, as stored
   int32_t RecCount = 0;
   int32_t RecNo = 0;  // 0 for an empty file, RecCount + 1 at end of file
   bool AtEof = false;
   bool AtBof = false;
   platform::File File;
-  uint8_t* RecordBuffer = nullptr;  // the typed buffer
+  uint8_t* RecordBuffer = nullptr;  // the typed buffer: the caller's, or OwnBuffer
   uint16_t BufferSize = 0;
-  bool OwnsBuffer = false;
-  bool (*Filter)() = nullptr;  // records it rejects are passed over
-  std::string Alias;           // up to 10 characters
+  platform::Block<uint8_t[]> OwnBuffer;  // taken by USE when the caller gave no buffer
+  bool (*Filter)() = nullptr;            // records it rejects are passed over
+  std::string Alias;                     // up to 10 characters
   // Beyond the stored header fields: the full year of the last update (for
   // the four-digit year of LUpdate) and a read-only mapping of the file that
   // record reads copy from (nullptr: every read is one positioned read).
@@ -72,8 +73,8 @@ struct WorkArea {
 
 // --- The layer's state, in one place.
 struct DbfState {
-  WorkArea* WorkAreaTable[kAreaSlots + 1] = {};  // [1]..[32]; [0] unused
-  bool DeletedHidden = false;                    // GoTop and SKIP pass over deleted records
+  platform::Block<WorkArea> WorkAreaTable[kAreaSlots + 1];  // [1]..[32]; [0] unused
+  bool DeletedHidden = false;  // GoTop and SKIP pass over deleted records
   // Busy indicator: visible flag, its cell (1-based column and row of the
   // screen), and the phase 0-3 of its symbol.
   bool SpinnerVisible = false;
@@ -142,21 +143,28 @@ std::string DateText(const char* stored, std::size_t length);
 double NumericValue(const char* text, std::size_t length);
 int32_t IntegerValue(const char* text, std::size_t length);
 
-// --- The stored records held for scans on other threads.
+// --- The stored records held for scans on other threads: let go of when the
+// holder goes.
 struct HeldRecords {
   int slot = 0;                    // the work area
   const uint8_t* first = nullptr;  // record 1 as stored, deletion flag first; nullptr: none
   uint16_t length = 0;             // bytes per record
   int32_t count = 0;
-  const uint8_t* mapping = nullptr;  // what ReleaseRecords lets go of
+  const uint8_t* mapping = nullptr;  // what the holder lets go of
   std::size_t mappingSize = 0;
+
+  HeldRecords() = default;
+  HeldRecords(HeldRecords&& other) noexcept;
+  HeldRecords& operator=(HeldRecords&&) = delete;
+  HeldRecords(const HeldRecords&) = delete;
+  HeldRecords& operator=(const HeldRecords&) = delete;
+  ~HeldRecords();
 };
-// StoredRecords of the current work area, held until ReleaseRecords, so that
-// other threads may read them even while the program halts and closes its
-// files. None (first nullptr) where StoredRecords gives none, or while
-// another scan holds them.
+// StoredRecords of the current work area, held as long as the result lives,
+// so that other threads may read them even while the program halts and
+// closes its files. None (first nullptr) where StoredRecords gives none, or
+// while another scan holds them.
 HeldRecords HoldRecords();
-void ReleaseRecords(HeldRecords& records);
 
 // --- Busy indicator.
 void SpinnerOn();

@@ -5,13 +5,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "dbf/dbf.h"
 #include "dbf/internal.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
@@ -101,13 +100,13 @@ bool ReadHeader(WorkArea& area, const uint8_t* bytes, std::size_t got) {
 
   area.RecordLength = static_cast<uint16_t>(Le(bytes + l.recordLengthAt, 2));
   if (area.RecordLength == 0) return refuse();  // not even the deletion flag
-  area.RawRecord = static_cast<uint8_t*>(platform::GetMem(area.RecordLength));
+  area.RawRecord = platform::NewArray<uint8_t>(area.RecordLength);
   if (!area.RawRecord) {
     ReleaseFile(area);
     RaiseError(217, cp437("Speicher ungenügend zum Öffnen von ") + area.FileName);
     return false;
   }
-  std::memset(area.RawRecord, ' ', area.RecordLength);
+  std::memset(area.RawRecord.get(), ' ', area.RecordLength);
   area.Status = 1;
   std::memset(area.HeaderCopy, 0, sizeof area.HeaderCopy);
   std::memcpy(area.HeaderCopy, bytes, got < 32 ? got : 32);
@@ -147,14 +146,13 @@ bool ReadHeader(WorkArea& area, const uint8_t* bytes, std::size_t got) {
   if (offset > area.RecordLength) return refuse();
 
   if (count_fields > 0) {
-    void* memory = platform::GetMem(sizeof(FieldDescriptor) * count_fields);
-    if (!memory) {
+    area.Fields = platform::NewArray<FieldDescriptor>(std::size_t(count_fields));
+    if (!area.Fields) {
       ReleaseFile(area);
       RaiseError(217, cp437("Speicher ungenügend zum Öffnen von ") + area.FileName);
       return false;
     }
-    area.Fields = static_cast<FieldDescriptor*>(memory);
-    for (int i = 0; i < count_fields; ++i) new (&area.Fields[i]) FieldDescriptor(found[i]);
+    for (int i = 0; i < count_fields; ++i) area.Fields[std::size_t(i)] = std::move(found[i]);
   }
   area.FieldCount = static_cast<uint8_t>(count_fields);
   return true;
@@ -204,7 +202,7 @@ void MapFile(WorkArea& area) {
 }
 
 void UnmapFile(WorkArea& area) {
-  // A held mapping is unmapped by ReleaseRecords, or by the program's end.
+  // A held mapping is unmapped by its holder, or by the program's end.
   if (area.Mapping && !area.MappingHeld) {
     ::munmap(const_cast<uint8_t*>(area.Mapping), area.MappingSize);
   }
@@ -229,17 +227,23 @@ HeldRecords HoldRecords() {
   return r;
 }
 
-void ReleaseRecords(HeldRecords& records) {
-  if (!records.mapping) return;
-  WorkArea* area =
-      records.slot >= 1 && records.slot <= kAreaSlots ? state.WorkAreaTable[records.slot] : nullptr;
-  if (area && area->Mapping == records.mapping) {
+HeldRecords::HeldRecords(HeldRecords&& other) noexcept
+    : slot(other.slot),
+      first(std::exchange(other.first, nullptr)),
+      length(other.length),
+      count(other.count),
+      mapping(std::exchange(other.mapping, nullptr)),
+      mappingSize(other.mappingSize) {}
+
+HeldRecords::~HeldRecords() {
+  if (!mapping) return;
+  WorkArea* area = slot >= 1 && slot <= kAreaSlots ? state.WorkAreaTable[slot].get() : nullptr;
+  if (area && area->Mapping == mapping) {
     area->MappingHeld = false;
   } else {
     // The file was closed meanwhile and left the mapping to us.
-    ::munmap(const_cast<uint8_t*>(records.mapping), records.mappingSize);
+    ::munmap(const_cast<uint8_t*>(mapping), mappingSize);
   }
-  records = HeldRecords{};
 }
 
 }  // namespace dbf

@@ -137,12 +137,12 @@ bool GetDbfRecord(WorkArea& area, int32_t n) {
   uint64_t at = uint64_t(area.HeaderLength) + uint64_t(n - 1) * area.RecordLength;
   int code = 0;
   if (area.Mapping && at + area.RecordLength <= area.MappingSize) {
-    std::memcpy(area.RawRecord, area.Mapping + at, area.RecordLength);
+    std::memcpy(area.RawRecord.get(), area.Mapping + at, area.RecordLength);
   } else {
     // Past the mapping (or without one): a positioned read, which also sees
     // what was added to the file since it was mapped.
     std::size_t got = 0;
-    code = platform::ReadAt(area.File, at, area.RawRecord, area.RecordLength, &got);
+    code = platform::ReadAt(area.File, at, area.RawRecord.get(), area.RecordLength, &got);
     if (code == 0 && got < area.RecordLength) code = 213;
   }
   if (code != 0) {
@@ -155,7 +155,7 @@ bool GetDbfRecord(WorkArea& area, int32_t n) {
 
 void UnpackRecord(WorkArea& area) {
   uint8_t* out = area.RecordBuffer;
-  const char* raw = reinterpret_cast<const char*>(area.RawRecord);
+  const char* raw = reinterpret_cast<const char*>(area.RawRecord.get());
   *out++ = raw[0] == '*' ? 1 : 0;
   for (int i = 0; i < area.FieldCount; ++i) {
     const FieldDescriptor& f = area.Fields[i];

@@ -206,11 +206,11 @@ TEST_F(MenuTest, F7ClosesTheDatabaseClearsTheScreenAndEndsWithStatusZero) {
   dbf::Select(1);
   dbf::USE(file, nullptr, 0);
   ASSERT_EQ(runtime::errors.ErrorCode, 0);
-  ASSERT_NE(dbf::state.WorkAreaTable[1], nullptr);
+  ASSERT_NE(dbf::state.WorkAreaTable[1].get(), nullptr);
 
   EXPECT_EQ(RunMenu("a" + ExtKey(scan::F7) + "never read"), 0);
 
-  EXPECT_TRUE(dbf::state.WorkAreaTable[1] == nullptr || dbf::state.WorkAreaTable[1]->Status == 0);
+  EXPECT_TRUE(!dbf::state.WorkAreaTable[1] || dbf::state.WorkAreaTable[1]->Status == 0);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(Row(row), "") << "row " << row;
     for (int column = 1; column <= 80; ++column) {

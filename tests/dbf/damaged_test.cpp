@@ -45,7 +45,7 @@ TEST_F(DamagedFiles, RandomlyDamagedHeadersOpenOrFailCleanly) {
     ++opened;
     const dbf::WorkArea& a = *dbf::CurrentWorkArea();
     ASSERT_GE(a.RecordLength, 1u);
-    ASSERT_LE(dbf::TypedRecordSize(a.Fields, a.FieldCount), a.BufferSize);
+    ASSERT_LE(dbf::TypedRecordSize(a.Fields.get(), a.FieldCount), a.BufferSize);
     int32_t last = a.RecCount < 50 ? a.RecCount : 50;
     for (int32_t n = 1; n <= last; ++n) {
       dbf::GO(n);

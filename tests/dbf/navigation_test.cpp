@@ -121,6 +121,36 @@ TEST_F(NavigationTest, EmptyFile) {
   EXPECT_TRUE(Bof());
 }
 
+// Records held for a scan on other threads: a second hold gets none while
+// they are held, the file may close meanwhile and they stay readable, and
+// the holder lets go of them when it goes, wherever it is handed on to.
+TEST_F(NavigationTest, HeldRecordsAreLetGoOfWhenTheirHolderGoes) {
+  Open(3);
+  const dbf::WorkArea* area = dbf::CurrentWorkArea();
+  {
+    dbf::HeldRecords held = dbf::HoldRecords();
+    ASSERT_NE(held.first, nullptr);
+    EXPECT_EQ(held.count, 3);
+    EXPECT_TRUE(area->MappingHeld);
+    EXPECT_EQ(dbf::HoldRecords().first, nullptr);
+    dbf::HeldRecords handedOn = std::move(held);
+    EXPECT_EQ(held.first, nullptr);
+    EXPECT_TRUE(area->MappingHeld);
+  }
+  EXPECT_FALSE(area->MappingHeld);
+  std::string second;
+  {
+    dbf::HeldRecords held = dbf::HoldRecords();
+    ASSERT_NE(held.first, nullptr);
+    dbf::CloseDatabases();
+    second.assign(reinterpret_cast<const char*>(held.first + held.length + 1), 4);
+  }
+  EXPECT_EQ(second, "R2  ");
+  Open(3);
+  dbf::HeldRecords again = dbf::HoldRecords();
+  EXPECT_NE(again.first, nullptr);
+}
+
 class ReadPaths : public NavigationTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {

@@ -167,7 +167,8 @@ TEST_F(OpenTest, BufferAndSizeMustComeTogether) {
   ASSERT_EQ(Code(), 0);
   dbf::WorkArea* area = dbf::CurrentWorkArea();
   ASSERT_NE(area, nullptr);
-  EXPECT_TRUE(area->OwnsBuffer);
+  ASSERT_TRUE(area->OwnBuffer);
+  EXPECT_EQ(area->RecordBuffer, area->OwnBuffer.get());
   EXPECT_EQ(area->BufferSize, kSize);
   SlotReader r(area->RecordBuffer);
   r.Byte();
@@ -531,7 +532,7 @@ TEST_F(OpenTest, CloseDatabasesClosesAllAndSelectsOne) {
   dbf::CloseDatabases();
   EXPECT_EQ(runtime::registry.CurrentArea, 1);
   for (int slot = 1; slot <= dbf::kAreaSlots; ++slot) {
-    EXPECT_EQ(dbf::state.WorkAreaTable[slot], nullptr) << slot;
+    EXPECT_EQ(dbf::state.WorkAreaTable[slot].get(), nullptr) << slot;
   }
 }
 
@@ -557,7 +558,7 @@ TEST_F(OpenTest, HaltClosesEveryArea) {
   dbf::USE("a", nullptr, 0);
   runtime::registry.CurrentArea = 31;  // an internal slot
   dbf::USE("b", nullptr, 0);
-  ASSERT_NE(dbf::state.WorkAreaTable[31], nullptr);
+  ASSERT_NE(dbf::state.WorkAreaTable[31].get(), nullptr);
   runtime::errors.HaltOnError = true;
   dbf::Select(2);
   try {
@@ -566,8 +567,8 @@ TEST_F(OpenTest, HaltClosesEveryArea) {
   } catch (const platform::ProgramHalted& h) {
     EXPECT_EQ(h.code, 220);
   }
-  EXPECT_EQ(dbf::state.WorkAreaTable[2], nullptr);
-  EXPECT_EQ(dbf::state.WorkAreaTable[31], nullptr);
+  EXPECT_EQ(dbf::state.WorkAreaTable[2].get(), nullptr);
+  EXPECT_EQ(dbf::state.WorkAreaTable[31].get(), nullptr);
 }
 
 }  // namespace
