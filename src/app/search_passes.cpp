@@ -20,14 +20,13 @@
 #include "app/records.h"
 #include "dbf/dbf.h"
 #include "index/index.h"
-#include "runtime/hooks.h"
 
 namespace app {
 
 namespace {
 
 const std::string kBlankCas(kCasLength, ' ');
-// How far ahead the formula scan asks for the records it will compare.
+// How far ahead a scan that compares every record asks for the records.
 constexpr int32_t kPrefetchRecords = 16;
 
 // Hands on the substances found in CAS order, each number once in a
@@ -72,6 +71,33 @@ PassResult Collected(const std::function<PassOutcome(const FoundSink&)>& pass) {
     return true;
   });
   return result;
+}
+
+// What one pass reads and what it takes: the data file's work area and the
+// key of its master index (the CAS number), the fields it reads, and the
+// predicate on the stored characters of the field it compares. The scan in
+// record order and the walk in key order both run from it.
+template <typename Match>
+struct PassDescription {
+  int area;
+  idx::KeyFunction key;
+  std::span<const FieldLayout> layout;  // the file's fields as the program reads them
+  const uint8_t* buffer;                // the area's record buffer, which the walk reads
+  std::size_t keyField;                 // the CAS number
+  std::size_t matchField;               // the field the predicate is given
+  bool reopen;                          // the pass begins on its index as if opened anew
+  bool distinct;                        // each CAS number counts once however many records match
+  bool blankKeyCounts;                  // a record whose CAS number is blank can be found
+  // Codes one of which every matching field holds, or none: the scan
+  // compares only the records that hold one of them there.
+  const FragmentMatcher::Probe* probe;
+  Match match;  // bool(std::string_view field)
+};
+
+// True when the record with this CAS number and compared field is found.
+template <typename Match>
+bool Counts(const PassDescription<Match>& d, std::string_view cas, std::string_view field) {
+  return d.match(field) && (d.blankKeyCounts || cas != kBlankCas);
 }
 
 // --- The scans in record order.
@@ -131,30 +157,6 @@ struct Lowest {
   }
 };
 
-// True when the scan of the current work area gives what the walk through
-// its master index gives: the index is the program's CAS index (key function
-// `key`, 11 ascending bytes) over all records, every record is visible, and
-// the first `fieldsRead` fields of the file are those of the layout, so that
-// the record buffer holds them as stored.
-bool ScanApplies(std::span<const FieldLayout> layout, std::size_t fieldsRead,
-                 idx::KeyFunction key) {
-  const dbf::WorkArea* area = dbf::CurrentWorkArea();
-  if (!area || !area->Mapping || dbf::state.DeletedHidden || area->Filter) return false;
-  if (!runtime::registry.IndexLayerPresent) return false;
-  const idx::IndexControl* c = idx::Control(1);
-  if (!c || c->keyFunction != key || c->keyLength != kCasLength || c->descending || c->soundex ||
-      c->header.recordCount != area->RecCount) {
-    return false;
-  }
-  if (area->FieldCount < fieldsRead) return false;
-  for (std::size_t k = 0; k < fieldsRead; ++k) {
-    if (area->Fields[k].Type != layout[k].type || area->Fields[k].Length != layout[k].width) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The next byte in [p, end) that is one of the probe's codes, or end.
 const uint8_t* FindAny(const uint8_t* p, const uint8_t* end, const FragmentMatcher::Probe& probe) {
   if (probe.count == 1) {
@@ -180,35 +182,45 @@ const uint8_t* FindAny(const uint8_t* p, const uint8_t* end, const FragmentMatch
   return end;
 }
 
-// One worker's share of the fragment scan: the records [first, end).
-void ScanNames(const dbf::HeldRecords& records, std::size_t casAt, std::size_t nameAt,
-               const FragmentMatcher& m, int32_t first, int32_t end, Lowest& lowest) {
+// Where the fields a pass reads stand in the stored records of its file.
+struct StoredPlaces {
+  std::size_t keyAt, fieldAt, fieldWidth;
+};
+
+// One worker's share of a scan: the records [first, end).
+template <typename Match>
+void ScanRange(const PassDescription<Match>& d, const StoredPlaces& at,
+               const dbf::HeldRecords& records, int32_t first, int32_t end, Lowest& lowest) {
   const std::size_t length = records.length;
-  auto consider = [&](const uint8_t* record) {
-    std::string_view name(reinterpret_cast<const char*>(record + nameAt), kNameLength);
-    if (!NameMatches(m, name)) return;
-    const uint8_t* cas = record + casAt;
-    if (std::memcmp(cas, kBlankCas.data(), kCasLength) != 0)
-      lowest.Add(cas, static_cast<int32_t>((record - records.first) / length));
+  auto consider = [&](const uint8_t* record, int32_t n) {
+    std::string_view cas(reinterpret_cast<const char*>(record + at.keyAt), kCasLength);
+    std::string_view field(reinterpret_cast<const char*>(record + at.fieldAt), at.fieldWidth);
+    if (Counts(d, cas, field)) lowest.Add(record + at.keyAt, n);
   };
   const uint8_t* base = records.first + std::size_t(first) * length;
-  if (m.probeCount == 0) {
-    for (int32_t n = first; n < end; ++n, base += length) consider(base);
+  if (!d.probe || d.probe->count == 0) {
+    // One cache line per record is read: ask for those a few records ahead,
+    // so that several are on their way at once.
+    const std::size_t ahead = kPrefetchRecords * length;
+    for (int32_t n = first; n < end; ++n, base += length) {
+      if (end - n > kPrefetchRecords) __builtin_prefetch(base + ahead + at.fieldAt);
+      consider(base, n);
+    }
     return;
   }
-  // Only records that hold one of the codes of the first probe in their
-  // name are compared; a code in another field just moves the search on.
+  // Only records that hold one of the probe's codes in the field compared
+  // are looked at; a code in another field just moves the search on.
   const uint8_t* stop = records.first + std::size_t(end) * length;
-  for (const uint8_t* p = FindAny(base, stop, m.probes[0]); p < stop;) {
+  for (const uint8_t* p = FindAny(base, stop, *d.probe); p < stop;) {
     std::size_t offset = static_cast<std::size_t>(p - records.first);
     const uint8_t* record = records.first + offset / length * length;
     std::size_t within = offset % length;
-    if (within < nameAt || within >= nameAt + kNameLength) {
-      p = FindAny(p + 1, stop, m.probes[0]);
+    if (within < at.fieldAt || within >= at.fieldAt + at.fieldWidth) {
+      p = FindAny(p + 1, stop, *d.probe);
       continue;
     }
-    consider(record);
-    p = FindAny(record + length, stop, m.probes[0]);
+    consider(record, static_cast<int32_t>(offset / length));
+    p = FindAny(record + length, stop, *d.probe);
   }
 }
 
@@ -302,33 +314,16 @@ PassOutcome Scan(Emitter& out, std::size_t casAt, Range range, Walk walk) {
   }
 }
 
-// Work area 2 positioned on the first name in CAS order, its index as if
-// opened anew, as every fragment pass begins: on the file opened at start,
-// which stays the partner of the data file whatever an import has put under
-// its name since.
-void ReopenNames() {
-  dbf::Select(2);
-  dbf::GoTop();
-  idx::ReopenIndex(1);
-}
-
-bool NamesScannable() {
-  return ScanApplies(kChtrLayout, kChtrFieldCount, ChtrKey) && dbf::CurrentWorkArea()->RecCount > 0;
-}
-
-bool MasterDataScannable() {
-  return ScanApplies(kChstLayout, kChstSummenformel + 1, ChstKey) &&
-         dbf::CurrentWorkArea()->RecCount > 0;
-}
-
-// A walk in key order through the index of work area `area` from where it
-// stands: match(record buffer) tells a record found, cas() its number. The
-// numbers are handed on a batch at a time; the walk then finds its place
-// again by the number of the record it stopped at, which no batch ends
-// within.
-template <typename Match, typename CasOf>
-PassOutcome Walk(int area, Emitter& out, Match match, CasOf cas) {
+// A walk in key order through the master index of the pass's work area
+// from where it stands, reading the record buffer. The numbers are handed
+// on a batch at a time; the walk then finds its place again by the number
+// of the record it stopped at, which no batch ends within.
+template <typename Match>
+PassOutcome Walk(const PassDescription<Match>& d, Emitter& out) {
   if (out.progress.started) out.progress.started();
+  const TextSlot keySlot = SlotOf(d.layout, d.keyField);
+  const TextSlot fieldSlot = SlotOf(d.layout, d.matchField);
+  auto cas = [&] { return SlotText(d.buffer, keySlot); };
   std::vector<std::string> batch;
   for (;;) {
     batch.clear();
@@ -338,7 +333,10 @@ PassOutcome Walk(int area, Emitter& out, Match match, CasOf cas) {
       if (batch.size() >= std::max<std::size_t>(state.passSettings.walkBatch, 1) && c != previous)
         break;
       previous.assign(c);
-      if (match() && (!out.distinct || batch.empty() || batch.back() != c)) batch.emplace_back(c);
+      if (Counts(d, c, SlotText(d.buffer, fieldSlot)) &&
+          (!out.distinct || batch.empty() || batch.back() != c)) {
+        batch.emplace_back(c);
+      }
       dbf::SKIP(1);
     }
     std::string resume = dbf::dEOF() ? std::string() : std::string(cas());
@@ -346,86 +344,124 @@ PassOutcome Walk(int area, Emitter& out, Match match, CasOf cas) {
       if (!out.Take(c)) return out.Outcome();
     }
     if (resume.empty()) return out.Outcome();
-    dbf::Select(area);
+    dbf::Select(d.area);
     idx::FIND(resume);
   }
 }
 
-PassOutcome WalkNames(const FragmentMatcher& matcher, Emitter& out) {
-  return Walk(
-      // A name with a blank number is never counted.
-      2, out,
-      [&] {
-        return CasNr(state.data.chtr) != kBlankCas && NameMatches(matcher, Name(state.data.chtr));
-      },
-      [] { return CasNr(state.data.chtr); });
+// The pass's work area made current and positioned on its first record in
+// key order, as every pass begins.
+template <typename Match>
+void Begin(const PassDescription<Match>& d) {
+  dbf::Select(d.area);
+  dbf::GoTop();
+  // On the index file opened at start, which stays the partner of the data
+  // file whatever an import has put under its name since.
+  if (d.reopen) idx::ReopenIndex(1);
 }
 
-PassOutcome WalkMasterData(std::string_view formula, Emitter& out) {
-  dbf::Select(1);
-  dbf::GoTop();
-  // Each master-data record is one substance, found as often as it is stored.
-  return Walk(
-      1, out, [&] { return Summenformel(state.data.chst) == formula; },
-      [] { return CasNr(state.data.chst); });
+// True when the scan of the current work area gives what the walk gives:
+// the file is mapped, its master index is a plain index of the pass's key
+// over every record with none hidden (the index layer's answer), and the
+// fields read have their layout's type and width, so that they stand in the
+// stored records as the record buffer holds them.
+template <typename Match>
+bool Scannable(const PassDescription<Match>& d) {
+  const dbf::WorkArea* area = dbf::CurrentWorkArea();
+  if (!area || !area->Mapping || area->RecCount <= 0) return false;
+  if (!idx::PlainOrder(1, d.key, kCasLength)) return false;
+  const std::size_t read = std::max(d.keyField, d.matchField) + 1;
+  if (area->FieldCount < read) return false;
+  for (std::size_t k = 0; k < read; ++k) {
+    if (area->Fields[k].Type != d.layout[k].type || area->Fields[k].Length != d.layout[k].width) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The pass, handing on what it finds through each: the scan where it
+// applies (and is not left out), the walk otherwise.
+template <typename Match>
+PassOutcome Stream(const PassDescription<Match>& d, int limit, const FoundSink& each,
+                   const PassProgress& progress, bool walkOnly = false) {
+  Emitter out{each, progress, limit, d.distinct};
+  Begin(d);
+  if (walkOnly || !Scannable(d)) return Walk(d, out);
+  const dbf::WorkArea& area = *dbf::CurrentWorkArea();
+  const StoredPlaces at{area.Fields[d.keyField].Offset, area.Fields[d.matchField].Offset,
+                        d.layout[d.matchField].width};
+  return Scan(
+      out, at.keyAt,
+      [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
+        ScanRange(d, at, records, first, end, lowest);
+      },
+      [&] { return Walk(d, out); });
+}
+
+// The fragment search's pass over CHTR.DBF: the names that hold all three
+// fragments; a name with a blank number is never counted.
+auto NamesPass(const FragmentMatcher& m) {
+  auto match = [&m](std::string_view name) { return NameMatches(m, name); };
+  return PassDescription<decltype(match)>{.area = 2,
+                                          .key = ChtrKey,
+                                          .layout = kChtrLayout,
+                                          .buffer = state.data.chtr.bytes,
+                                          .keyField = kChtrCasNr,
+                                          .matchField = kChtrName,
+                                          .reopen = true,
+                                          .distinct = true,
+                                          .blankKeyCounts = false,
+                                          .probe = m.probeCount > 0 ? &m.probes[0] : nullptr,
+                                          .match = match};
+}
+
+// The formula search's pass over CHST.DBF: each master-data record is one
+// substance, found as often as it is stored.
+auto FormulasPass(std::string_view formula) {
+  auto match = [formula](std::string_view stored) { return stored == formula; };
+  return PassDescription<decltype(match)>{.area = 1,
+                                          .key = ChstKey,
+                                          .layout = kChstLayout,
+                                          .buffer = state.data.chst.bytes,
+                                          .keyField = kChstCasNr,
+                                          .matchField = kChstSummenformel,
+                                          .reopen = false,
+                                          .distinct = false,
+                                          .blankKeyCounts = true,
+                                          .probe = nullptr,
+                                          .match = match};
+}
+
+template <typename Match>
+bool ScanApplies(const PassDescription<Match>& d) {
+  dbf::Select(d.area);
+  return Scannable(d);
 }
 
 }  // namespace
 
 bool FragmentScanApplies() {
-  dbf::Select(2);
-  return NamesScannable();
+  return ScanApplies(NamesPass(FragmentMatcher{}));
 }
 
 bool FormulaScanApplies() {
-  dbf::Select(1);
-  return MasterDataScannable();
+  return ScanApplies(FormulasPass({}));
 }
 
 PassOutcome FragmentStream(const FragmentMatcher& matcher, int limit, const FoundSink& each,
                            const PassProgress& progress) {
-  Emitter out{each, progress, limit, true};
-  ReopenNames();
-  if (!NamesScannable()) return WalkNames(matcher, out);
-  const dbf::WorkArea& area = *dbf::CurrentWorkArea();
-  const std::size_t casAt = area.Fields[kChtrCasNr].Offset;
-  const std::size_t nameAt = area.Fields[kChtrName].Offset;
-  return Scan(
-      out, casAt,
-      [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
-        ScanNames(records, casAt, nameAt, matcher, first, end, lowest);
-      },
-      [&] { return WalkNames(matcher, out); });
+  return Stream(NamesPass(matcher), limit, each, progress);
 }
 
 PassOutcome FormulaStream(std::string_view formula, int limit, const FoundSink& each,
                           const PassProgress& progress) {
-  Emitter out{each, progress, limit, false};
-  dbf::Select(1);
-  if (!MasterDataScannable()) return WalkMasterData(formula, out);
   // Every stored formula has its field's width: nothing else can match.
   if (formula.size() != kChstLayout[kChstSummenformel].width) {
     if (progress.started) progress.started();
     return PassOutcome::kNothingFound;
   }
-  const dbf::WorkArea& area = *dbf::CurrentWorkArea();
-  const std::size_t casAt = area.Fields[kChstCasNr].Offset;
-  const std::size_t formulaAt = area.Fields[kChstSummenformel].Offset;
-  return Scan(
-      out, casAt,
-      [&](const dbf::HeldRecords& records, Lowest& lowest, int32_t first, int32_t end) {
-        const uint8_t* record = records.first + std::size_t(first) * records.length;
-        // One cache line per record is read: ask for those a few records ahead,
-        // so that several are on their way at once.
-        const std::size_t ahead = kPrefetchRecords * std::size_t(records.length);
-        for (int32_t n = first; n < end; ++n, record += records.length) {
-          if (end - n > kPrefetchRecords) __builtin_prefetch(record + ahead + formulaAt);
-          if (std::memcmp(record + formulaAt, formula.data(), formula.size()) == 0) {
-            lowest.Add(record + casAt, n);
-          }
-        }
-      },
-      [&] { return WalkMasterData(formula, out); });
+  return Stream(FormulasPass(formula), limit, each, progress);
 }
 
 PassResult FragmentWalk(const std::string& f1, const std::string& f2, const std::string& f3,
@@ -433,9 +469,7 @@ PassResult FragmentWalk(const std::string& f1, const std::string& f2, const std:
   FragmentMatcher matcher;
   PrepareMatcher(matcher, f1, f2, f3, exact);
   return Collected([&](const FoundSink& each) {
-    Emitter out{each, progress, limit, true};
-    ReopenNames();
-    return WalkNames(matcher, out);
+    return Stream(NamesPass(matcher), limit, each, progress, true);
   });
 }
 
@@ -449,8 +483,7 @@ PassResult FragmentPass(const std::string& f1, const std::string& f2, const std:
 
 PassResult FormulaWalk(std::string_view formula, int limit, const PassProgress& progress) {
   return Collected([&](const FoundSink& each) {
-    Emitter out{each, progress, limit, false};
-    return WalkMasterData(formula, out);
+    return Stream(FormulasPass(formula), limit, each, progress, true);
   });
 }
 

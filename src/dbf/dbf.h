@@ -135,6 +135,9 @@ void UnpackRecord(WorkArea& area);
 // the file is not mapped that far; the record pointer and buffer stay.
 const uint8_t* StoredRecords(std::size_t* recordLength);
 bool RecordVisible();
+// No record of the current work area is passed over by navigation: it has
+// no filter, and deleted records are not hidden.
+bool EveryRecordVisible();
 void SetFilter(bool (*filter)());  // for the current work area; nullptr: none
 // The date text of a stored YYYYMMDD by DateFormat and Century.
 std::string DateText(const char* stored, std::size_t length);

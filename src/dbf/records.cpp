@@ -249,6 +249,11 @@ bool RecordVisible() {
   return !area->Filter || area->Filter();
 }
 
+bool EveryRecordVisible() {
+  WorkArea* area = CurrentWorkArea();
+  return area && !state.DeletedHidden && !area->Filter;
+}
+
 void SetFilter(bool (*filter)()) {
   if (WorkArea* area = CurrentWorkArea()) area->Filter = filter;
 }

@@ -23,6 +23,7 @@ void Start() {
   hooks.GO = &GO;
   hooks.DbfName = &DbfName;
   hooks.RecordVisible = &RecordVisible;
+  hooks.EveryRecordVisible = &EveryRecordVisible;
   hooks.SpinnerStep = &SpinnerStep;
   hooks.StoredRecords = &StoredRecords;
   runtime::registry.DataLayerPresent = true;

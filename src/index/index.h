@@ -190,6 +190,14 @@ void CloseIndexes();                   // all 16 slots of the current work area
 std::string IndexFileName(int order);  // empty when the slot is free
 // The control of a slot of the current work area, or nullptr.
 IndexControl* Control(int order);
+// True when slot order of the current work area holds a plain index of
+// keyFunction over every record of the data file: keys of keyLength bytes in
+// ascending order with no option that changes them, one entry for each
+// record, and none of them passed over by navigation. A walk through it
+// then visits each record once, in the byte order of its key as the key
+// function gives it, so that a caller may read the records in any order and
+// sort them by that key instead.
+bool PlainOrder(int order, KeyFunction keyFunction, int keyLength);
 std::string MakeKey(int area, int order);
 std::string SoundexCode(const std::string& text);
 std::string ComplementKey(const std::string& text);

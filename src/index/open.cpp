@@ -64,6 +64,14 @@ IndexControl* Control(int order) {
   return Slot(order).c;
 }
 
+bool PlainOrder(int order, KeyFunction keyFunction, int keyLength) {
+  const IndexControl* c = Control(order);
+  if (!c || c->keyFunction != keyFunction || c->keyLength != keyLength) return false;
+  if (c->descending || c->soundex) return false;
+  if (!registry.DataLayerPresent || !registry.data.EveryRecordVisible) return false;
+  return c->header.recordCount == DataRecCount() && registry.data.EveryRecordVisible();
+}
+
 std::string IndexFileName(int order) {
   IndexControl* c = Control(order);
   return c ? c->fileName : std::string();

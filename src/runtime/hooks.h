@@ -32,6 +32,9 @@ struct DataHooks {
   void (*GO)(int32_t recno) = nullptr;
   std::string (*DbfName)() = nullptr;
   bool (*RecordVisible)() = nullptr;
+  // No record of the current work area is passed over (no filter, deleted
+  // records not hidden).
+  bool (*EveryRecordVisible)() = nullptr;
   void (*SpinnerStep)() = nullptr;
   // The stored bytes of the current work area's records 1..RecCount, one
   // after the other (record n at (n - 1) * recordLength), when the file is

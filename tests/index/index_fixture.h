@@ -68,6 +68,12 @@ inline bool FakeVisible() {
   int32_t n = fake->recNo;
   return n < 1 || n > int32_t(fake->keys.size()) || !fake->hidden[std::size_t(n - 1)];
 }
+inline bool FakeEveryVisible() {
+  for (bool h : fake->hidden) {
+    if (h) return false;
+  }
+  return true;
+}
 inline void FakeSpin() {
   ++fake->spins;
 }
@@ -90,6 +96,7 @@ inline void UseFake(FakeData& data) {
   h.GO = FakeGO;
   h.DbfName = FakeDbfName;
   h.RecordVisible = FakeVisible;
+  h.EveryRecordVisible = FakeEveryVisible;
   h.SpinnerStep = FakeSpin;
   runtime::registry.DataLayerPresent = true;
 }

@@ -63,5 +63,45 @@ TEST_F(IndexTest, MakeKeyTransformsLikeTheStoredKeys) {
   }
 }
 
+std::string OtherKey() {
+  return FakeKey();
+}
+
+// Only a plain index over every record stands for a walk in the byte order
+// of its key: no option that changes the keys, no record it lacks, none
+// passed over.
+TEST_F(IndexTest, PlainOrderOnlyForAPlainIndexOverEveryVisibleRecord) {
+  struct Case {
+    const char* what;
+    const char* options;
+    idx::KeyFunction asked;
+    int keyLength;
+    bool addRecord, hideRecord;
+    int order;
+    bool plain;
+  } cases[] = {
+      {"plain", "", FakeKey, 8, false, false, 1, true},
+      {"descending", " DESCENDING", FakeKey, 8, false, false, 1, false},
+      {"soundex", " SOUNDEX", FakeKey, 4, false, false, 1, false},
+      {"another key function", "", OtherKey, 8, false, false, 1, false},
+      {"another key length", "", FakeKey, 7, false, false, 1, false},
+      {"a record more than the index covers", "", FakeKey, 8, true, false, 1, false},
+      {"a record passed over", "", FakeKey, 8, false, true, 1, false},
+      {"an empty slot", "", FakeKey, 8, false, false, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeData data;
+    data.keys = {"Robert  ", "Lee     ", "Ashcraft"};
+    UseFake(data);
+    idx::Index_On(FakeKey, string("t") + c.options);
+    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    if (c.addRecord) data.keys.push_back("Tymczak ");
+    data.hidden.assign(data.keys.size(), false);
+    if (c.hideRecord) data.hidden[1] = true;
+    EXPECT_EQ(idx::PlainOrder(c.order, c.asked, c.keyLength), c.plain);
+  }
+}
+
 }  // namespace
 }  // namespace index_test
