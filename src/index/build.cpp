@@ -574,8 +574,9 @@ void ShowSortSteps(Preparation& p) {
   if (p.outOfMemory) throw std::bad_alloc();
 }
 
-// Sorts all keys and writes the tree; returns the first and last record.
-void SortAndWrite(int32_t& first, int32_t& last) {
+// The memory of the sort: the budget's slots and pages of entries, and the
+// node block. Returns how many pages the entries fill.
+int64_t PlanSortMemory() {
   Build& b = build;
   b.E = b.K + 7;
   int64_t budget = int64_t(platform::MaxAvail()) - 2 * b.E - kReserve;
@@ -591,55 +592,56 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   }
   int64_t perPage = pageSize > 0 ? pageSize / b.E : 0;
   if (perPage <= 0) Fail(217, cp437("Zu wenig Speicher zum Sortieren des Schlüssels: [Index_On]"));
-  const int64_t pages = (int64_t(b.N) + perPage - 1) / perPage;
   b.budgetSlots = int(slots);
   b.S = int(slots);
   b.P = pageSize;
   b.Q = perPage;
   // The node block: nodes leave in blocks of this many.
   b.blockNodes = std::min<std::size_t>(std::size_t(b.N), kBlockBytes / std::size_t(b.R) + 1);
-  const std::size_t blockBytes = b.blockNodes * std::size_t(b.R);
+  return (int64_t(b.N) + perPage - 1) / perPage;
+}
 
+// All entries in one block when it fits beside the node block, the tree's
+// note of the order of its visits and the reserve: the same sort, without
+// pages. Else the pivot, the spare entry and the slots of the paged sort.
+void TakeSortMemory(int64_t pages, std::size_t blockBytes) {
+  Build& b = build;
   if (!state.LimitSortMemory) {
-    // All entries in one block when it fits beside the node block, the
-    // tree's note of the order of its visits and the reserve: the same sort,
-    // without pages.
     const std::size_t wanted =
         std::size_t(b.N) * std::size_t(b.E + 4) + blockBytes + 2 * std::size_t(b.E) + kReserve;
     if (platform::MaxAvail() > wanted) {
       b.entries = platform::NewArray<uint8_t>(std::size_t(b.N) * std::size_t(b.E));
     }
   }
+  if (b.entries) return;
   const std::string noMemory =
       cp437("Zu wenig Speicher zum Sortieren des Schlüssels: ") + b.fileName;
-  if (!b.entries) {
-    b.pivot = platform::NewArray<uint8_t>(std::size_t(b.E));
-    if (!b.pivot) Fail(217, noMemory);
-    b.spare = platform::NewArray<uint8_t>(std::size_t(b.E));
-    if (!b.spare) Fail(217, noMemory);
-    b.slot.clear();
-    b.slot.resize(std::size_t(b.S));
-    b.slotPage.assign(std::size_t(b.S), -1);
-    b.slotChanged.assign(std::size_t(b.S), false);
-    for (int s = 0; s < b.S; ++s) {
-      b.slot[s] = platform::NewArray<uint8_t>(std::size_t(b.P));
-      if (!b.slot[s]) Fail(217, noMemory);
-      b.slotPage[s] = s;
-      b.slotChanged[s] = false;
-    }
-    b.pageSlot.assign(std::size_t(std::max<int64_t>(pages, b.S)), -1);
-    for (int s = 0; s < b.S; ++s) b.pageSlot[std::size_t(s)] = s;
+  b.pivot = platform::NewArray<uint8_t>(std::size_t(b.E));
+  if (!b.pivot) Fail(217, noMemory);
+  b.spare = platform::NewArray<uint8_t>(std::size_t(b.E));
+  if (!b.spare) Fail(217, noMemory);
+  b.slot.clear();
+  b.slot.resize(std::size_t(b.S));
+  b.slotPage.assign(std::size_t(b.S), -1);
+  b.slotChanged.assign(std::size_t(b.S), false);
+  for (int s = 0; s < b.S; ++s) {
+    b.slot[s] = platform::NewArray<uint8_t>(std::size_t(b.P));
+    if (!b.slot[s]) Fail(217, noMemory);
+    b.slotPage[s] = s;
+    b.slotChanged[s] = false;
   }
-  b.fillPage = b.fillPos = b.count = 0;
+  b.pageSlot.assign(std::size_t(std::max<int64_t>(pages, b.S)), -1);
+  for (int s = 0; s < b.S; ++s) b.pageSlot[std::size_t(s)] = s;
+}
+
+// Takes every record's key and sorts them all. With every entry in memory
+// and the keys stored, a helper thread takes and sorts them while this one
+// shows the count and the steps.
+void TakeAndSortKeys(int64_t pages, bool progress) {
+  Build& b = build;
   // The temporary file is made when the entries outgrow the budget's slots,
   // also when they are all kept in memory (and then nothing is written to it).
   const int64_t tempAt = pages > b.budgetSlots ? int64_t(b.budgetSlots) * b.Q : -1;
-
-  const bool progress = state.ShowIndexProgress;
-  if (progress) {
-    platform::ConWrite("\r" + std::string(cp437("Schlüsselerstellung...")));
-    platform::ConWriteLn();
-  }
   KeyPlace place;
   std::size_t stride = 0;
   const uint8_t* stored = StoredKeys(place, stride);
@@ -676,7 +678,6 @@ void SortAndWrite(int32_t& first, int32_t& last) {
     platform::ConWrite(std::string(cp437("Sortiere Schlüssel...   ")));
     platform::ConWriteLn();
   }
-
   if (together) {
     ShowSortSteps(preparation);
   } else if (b.entries) {
@@ -684,22 +685,44 @@ void SortAndWrite(int32_t& first, int32_t& last) {
   } else {
     QuickSort(b.N);
   }
+}
 
+// The tree of the sorted entries: written by several threads into a mapping
+// of the file when the entries are all in memory, else node block by block.
+void WriteSortedTree(std::size_t blockBytes) {
+  Build& b = build;
+  const std::size_t fileSize = std::size_t(b.N + 1) * std::size_t(b.R);
+  b.mapped = b.entries && BuildHelpers() ? MapNodes(fileSize) : nullptr;
+  if (b.mapped) {
+    b.mappedSize = fileSize;
+    WriteTreeOnThreads(b.entries.get(), std::size_t(b.E), b.K, b.N, b.mapped, SortThreads(),
+                       ShowVisit, b.helpers);
+  } else {
+    b.block = platform::NewArray<uint8_t>(blockBytes);
+    BuildTree();
+  }
+}
+
+// Sorts all keys and writes the tree; returns the first and last record.
+void SortAndWrite(int32_t& first, int32_t& last) {
+  Build& b = build;
+  const int64_t pages = PlanSortMemory();
+  const std::size_t blockBytes = b.blockNodes * std::size_t(b.R);
+  TakeSortMemory(pages, blockBytes);
+  b.fillPage = b.fillPos = b.count = 0;
+
+  const bool progress = state.ShowIndexProgress;
+  if (progress) {
+    platform::ConWrite("\r" + std::string(cp437("Schlüsselerstellung...")));
+    platform::ConWriteLn();
+  }
+  TakeAndSortKeys(pages, progress);
   if (progress) {
     PreviousLine();
     platform::ConWrite("Erstelle Indexdatei...");
     platform::ConWriteLn();
   }
-  const std::size_t fileSize = std::size_t(b.N + 1) * std::size_t(b.R);
-  b.mapped = b.entries && BuildHelpers() ? MapNodes(fileSize) : nullptr;
-  if (b.mapped) {
-    b.mappedSize = fileSize;
-    WriteTreeOnThreads(b.entries.get(), std::size_t(b.E), b.K, b.N, b.mapped, threads, ShowVisit,
-                       b.helpers);
-  } else {
-    b.block = platform::NewArray<uint8_t>(blockBytes);
-    BuildTree();
-  }
+  WriteSortedTree(blockBytes);
   if (progress) platform::ConWriteLn();
   // The leftmost node holds the first sorted entry, the rightmost the last.
   first = GetLong(Sorted(0));
