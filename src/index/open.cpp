@@ -333,15 +333,10 @@ void PositionAsOpened(const Ix& ix, int32_t recCount) {
   SaveKeyOf(ix, MakeKeyOf(ix));
 }
 
-void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order, bool cache,
-               bool soundex, bool descending) {
-  const int area = registry.CurrentArea;
-  if (area < 1 || area > kIndexAreas || order < 1 || order > kOrders) return;
-  // The name is completed before it is expanded, so that a long directory
-  // does not cut the extension off.
-  const std::string name = platform::ExpandPath(runtime::DefaultExt(requested, "IND"));
+// An index file is open once: its name is refused for another area or
+// order, and the slot asked for must be free.
+void RefuseSecondOpening(int area, int order, const std::string& name) {
   const std::string upper = UpperCase(name);
-
   for (int a = 1; a <= kIndexAreas; ++a) {
     for (int o = 1; o <= kOrders; ++o) {
       IndexControl* other = state.table[a][o];
@@ -358,92 +353,120 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
   if (state.table[area][order]) {
     Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen L:1145.");
   }
+}
 
-  const std::string cannotOpen = cp437("Unfähig die Indexdatei: ") + name + cp437(" zu öffnen");
-  const std::string readFailed = "Fehler beim Lesen der Indexdatei: " + name;
-  const std::string noMemory = cp437("Zu wenig Speicher zum Öffnen der Indexdatei: ") + name;
-  // Opened once, by name, for reading: the header, the length and the nodes
-  // all come from this one file, whatever takes its name meanwhile.
+std::string NoMemoryToOpen(const std::string& name) {
+  return cp437("Zu wenig Speicher zum Öffnen der Indexdatei: ") + name;
+}
+
+// The file's control record, in its slot of the table. Opened once, by name,
+// for reading: the header, the length and the nodes all come from this one
+// file, whatever takes its name meanwhile.
+IndexControl* OpenControl(const std::string& name, int area, int order) {
   platform::File file;
   int rc = platform::OpenFile(name, file);
-  if (rc != 0) Fail(uint16_t(rc), cannotOpen);
-
+  if (rc != 0) Fail(uint16_t(rc), cp437("Unfähig die Indexdatei: ") + name + cp437(" zu öffnen"));
   if (platform::MaxAvail() <= std::size_t(kControlBytes)) {
     platform::CloseFile(file);
-    Fail(217, noMemory);
+    Fail(217, NoMemoryToOpen(name));
   }
   void* block = platform::GetMem(sizeof(IndexControl));
   if (!block) {
     platform::CloseFile(file);
-    Fail(217, noMemory);
+    Fail(217, NoMemoryToOpen(name));
   }
   IndexControl* c = new (block) IndexControl;
   c->fileName = name;
   c->file = file;
   state.table[area][order] = c;
+  return c;
+}
 
+// The area's work node and, when asked for and there is room, its node
+// cache: the first order of an area brings them.
+void TakeNodeBuffers(int area, bool cache, const std::string& name) {
+  if (platform::MaxAvail() <= sizeof(NodeBuffer)) Fail(217, NoMemoryToOpen(name));
+  if (state.areas[area].nodeCache) {
+    Fail(254, "Interner Fehler: Cache bereits zugewiesen  (L1275).");
+  }
+  auto* work = static_cast<NodeBuffer*>(platform::GetMem(sizeof(NodeBuffer)));
+  if (!work) Fail(217, NoMemoryToOpen(name));
+  std::memset(work, 0, sizeof(NodeBuffer));
+  state.areas[area].workNode = work;
+  if (cache && platform::MaxAvail() > std::size_t(kCacheBytes)) {
+    auto* nodes = static_cast<NodeBuffer*>(platform::GetMem(kCacheBytes));
+    if (nodes) std::memset(nodes, 0, kCacheBytes);
+    state.areas[area].nodeCache = nodes;
+  }
+}
+
+// Reads the header and takes the saved key's buffer; returns whether the
+// file has the length a build gives a file with this header: the header
+// record and one record per node.
+bool ReadHeader(IndexControl& c, const std::string& name) {
+  const std::string readFailed = "Fehler beim Lesen der Indexdatei: " + name;
+  std::size_t got = 0;
+  int rc = platform::ReadAt(c.file, 0, c.ownNode.bytes, kHeaderSize, &got);
+  if (rc != 0) Fail(uint16_t(rc), readFailed);
+  // A header cut short is a file cut short (a power failure before the
+  // build was made durable, a disk that filled up).
+  if (got < std::size_t(kHeaderSize)) LengthDamaged(name);
+  c.header = DecodeHeader(c.ownNode.bytes);
+  c.recordSize = c.header.keyLength + kNodeFieldsSize;
+  c.keyLength = c.header.keyLength;
+  uint64_t size = 0;
+  rc = platform::FileSize(c.file, &size);
+  if (rc != 0) Fail(uint16_t(rc), readFailed);
+  const bool lengthAgrees = size == uint64_t(int64_t(NodeLimit(c)) + 1) * uint64_t(c.recordSize);
+
+  if (platform::MaxAvail() <= std::size_t(c.keyLength) + 1) Fail(217, NoMemoryToOpen(name));
+  c.savedKey = static_cast<uint8_t*>(platform::GetMem(std::size_t(c.keyLength) + 1));
+  if (!c.savedKey) Fail(217, NoMemoryToOpen(name));
+  c.savedKey[0] = 0;
+  return lengthAgrees;
+}
+
+// The header must be of this version and agree with the data file and with
+// the file's length; returns the data file's record count.
+int32_t CheckHeader(IndexControl& c, const std::string& name, bool lengthAgrees) {
+  // No writer leaves the signature zero: a header of zero bytes is one that
+  // was lost (blocks allocated but never written), not another version.
+  if (c.header.signature == 0 && !lengthAgrees) LengthDamaged(name);
+  if (c.header.signature != kIndexSignature) Fail(223, "Inkorrekte Indexversion: " + name);
+  c.currentNode = &c.ownNode;
+  std::string dbfName = DataDbfName();
+  int32_t recCount = DataRecCount();
+  if (c.header.recordCount != recCount) {
+    Fail(222, cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
+                  cp437("Unstimmigkeit beim Datensatz-Zählen zwischen ") + name + " und " +
+                  dbfName);
+  }
+  // Nodes of longer keys would not fit the node buffers.
+  if (c.keyLength > kMaxKeyLength) Damaged(c);
+  if (!lengthAgrees) LengthDamaged(name);
+  const int32_t count = c.header.recordCount;
+  auto recordOk = [count](int32_t r) { return count > 0 ? r >= 1 && r <= count : r == 0; };
+  if (!recordOk(c.header.firstRecord) || !recordOk(c.header.lastRecord)) Damaged(c);
+  return recCount;
+}
+
+void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order, bool cache,
+               bool soundex, bool descending) {
+  const int area = registry.CurrentArea;
+  if (area < 1 || area > kIndexAreas || order < 1 || order > kOrders) return;
+  // The name is completed before it is expanded, so that a long directory
+  // does not cut the extension off.
+  const std::string name = platform::ExpandPath(runtime::DefaultExt(requested, "IND"));
+  RefuseSecondOpening(area, order, name);
+  IndexControl* c = OpenControl(name, area, order);
   try {
-    if (order == 1) {
-      if (platform::MaxAvail() <= sizeof(NodeBuffer)) Fail(217, noMemory);
-      if (state.areas[area].nodeCache) {
-        Fail(254, "Interner Fehler: Cache bereits zugewiesen  (L1275).");
-      }
-      auto* work = static_cast<NodeBuffer*>(platform::GetMem(sizeof(NodeBuffer)));
-      if (!work) Fail(217, noMemory);
-      std::memset(work, 0, sizeof(NodeBuffer));
-      state.areas[area].workNode = work;
-      if (cache && platform::MaxAvail() > std::size_t(kCacheBytes)) {
-        auto* nodes = static_cast<NodeBuffer*>(platform::GetMem(kCacheBytes));
-        if (nodes) std::memset(nodes, 0, kCacheBytes);
-        state.areas[area].nodeCache = nodes;
-      }
-    }
+    if (order == 1) TakeNodeBuffers(area, cache, name);
     c->soundex = soundex;
     c->descending = descending;
     c->keyFunction = keyFunction;
-
-    std::size_t got = 0;
-    rc = platform::ReadAt(c->file, 0, c->ownNode.bytes, kHeaderSize, &got);
-    if (rc != 0) Fail(uint16_t(rc), readFailed);
-    // A header cut short is a file cut short (a power failure before the
-    // build was made durable, a disk that filled up).
-    if (got < std::size_t(kHeaderSize)) LengthDamaged(name);
-    c->header = DecodeHeader(c->ownNode.bytes);
-    c->recordSize = c->header.keyLength + kNodeFieldsSize;
-    c->keyLength = c->header.keyLength;
-    uint64_t size = 0;
-    rc = platform::FileSize(c->file, &size);
-    if (rc != 0) Fail(uint16_t(rc), readFailed);
-    // The length a build gives a file with this header: the header record
-    // and one record per node.
-    const bool lengthAgrees =
-        size == uint64_t(int64_t(NodeLimit(*c)) + 1) * uint64_t(c->recordSize);
-
-    if (platform::MaxAvail() <= std::size_t(c->keyLength) + 1) Fail(217, noMemory);
-    c->savedKey = static_cast<uint8_t*>(platform::GetMem(std::size_t(c->keyLength) + 1));
-    if (!c->savedKey) Fail(217, noMemory);
-    c->savedKey[0] = 0;
-
-    // No writer leaves the signature zero: a header of zero bytes is one that
-    // was lost (blocks allocated but never written), not another version.
-    if (c->header.signature == 0 && !lengthAgrees) LengthDamaged(name);
-    if (c->header.signature != kIndexSignature) Fail(223, "Inkorrekte Indexversion: " + name);
-    c->currentNode = &c->ownNode;
-    std::string dbfName = DataDbfName();
-    int32_t recCount = DataRecCount();
-    if (c->header.recordCount != recCount) {
-      Fail(222, cp437("Beschädigte Indexdatei. ") + std::string("\r\n") +
-                    cp437("Unstimmigkeit beim Datensatz-Zählen zwischen ") + name + " und " +
-                    dbfName);
-    }
-    // Nodes of longer keys would not fit the node buffers.
-    if (c->keyLength > kMaxKeyLength) Damaged(*c);
-    if (!lengthAgrees) LengthDamaged(name);
-    const int32_t count = c->header.recordCount;
-    auto recordOk = [count](int32_t r) { return count > 0 ? r >= 1 && r <= count : r == 0; };
-    if (!recordOk(c->header.firstRecord) || !recordOk(c->header.lastRecord)) Damaged(*c);
+    const bool lengthAgrees = ReadHeader(*c, name);
+    const int32_t recCount = CheckHeader(*c, name, lengthAgrees);
     MapFile(*c);
-
     PositionAsOpened(Ix{c, area, order}, recCount);
   } catch (...) {
     // The exit handler may already have closed everything (a halt).
