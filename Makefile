@@ -6,11 +6,11 @@ CTEST_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 # Debian packages: RUN_PACKAGES build and run the program and its tools (the
-# program itself needs only ncursesw) and show their manual pages; the tests
-# need TEST_PACKAGES besides.
-RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev man-db
+# program itself needs ncursesw, and libmicrohttpd for its HTTP service) and
+# show their manual pages; the tests need TEST_PACKAGES besides.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libmicrohttpd-dev man-db
 TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread mandoc bash-completion util-linux strace \
-                 cups-daemon cups-client locales python3-pil fonts-dejavu-core
+                 cups-daemon cups-client locales python3-pil fonts-dejavu-core curl systemd
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev

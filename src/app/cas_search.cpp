@@ -5,6 +5,7 @@
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
+#include "app/search_messages.h"
 #include "app/substances.h"
 #include "chemistry/chemistry.h"
 #include "forms/forms.h"
@@ -64,11 +65,11 @@ void CasSearch() {
   if (entry.aborted) return;
   const std::string& cas = entry.cas;
   if (!chemistry::CasCheckDigit(cas)) {
-    Complaint(15, cp437("CAS - Nummer ist fehlerhaft"), 10, 37);
+    Complaint(15, kCasFaulty, 10, 37);
     return;
   }
   if (!FindSubstance(cas)) {
-    Complaint(15, cp437("CAS-Nummer ") + cas + cp437(" wurde nicht gefunden"), 10, 53);
+    Complaint(15, CasNotFound(cas), 10, 53);
     return;
   }
   screen::CursorOff();

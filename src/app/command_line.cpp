@@ -62,7 +62,8 @@ std::string UsageText() {
          "       vorelis [-d DIR] [OUTPUT OPTIONS] cas NUMBER...\n"
          "       vorelis [-d DIR] [OUTPUT OPTIONS] [--limit=N] [--reduced] [--fold]\n"
          "               name FRAGMENT...\n"
-         "       vorelis [-d DIR] [OUTPUT OPTIONS] formula FORMULA...\n";
+         "       vorelis [-d DIR] [OUTPUT OPTIONS] formula FORMULA...\n"
+         "       vorelis [-d DIR] [SERVE OPTIONS] serve\n";
 }
 
 std::string HelpText() {
@@ -79,6 +80,7 @@ std::string HelpText() {
          "                     makes it end a word)\n"
          "  formula FORMULA... the substances with these molecular formulas (C2H6O,\n"
          "                     OC2H6 and C2 H6 O alike)\n"
+         "  serve              answer the queries over HTTP (see below)\n"
          "An argument '-' stands for the lines of standard input, one query a line\n"
          "(for name: the fragments of one query on a line, separated by blanks).\n"
          "Every answer carries its input. Arguments and input lines are taken in the\n"
@@ -106,6 +108,21 @@ std::string HelpText() {
          "      --fold          ae, oe, ue and ss also match the umlauts and the sharp s\n"
          "                      and the other way round, case ignored\n"
          "\n"
+         "Options of serve:\n"
+         "      --listen=ADDR:PORT  the address to answer on (default 127.0.0.1:8437;\n"
+         "                      [::1]:8437 for IPv6, port 0 for any free one)\n"
+         "      --allow-origin=ORIGIN  the one origin (https://lims.example) whose\n"
+         "                      pages may call the service from a browser\n"
+         "      --timeout=SECONDS  the time a client has to send a request, and the\n"
+         "                      longest pause in a connection (default 10)\n"
+         "      --max-connections=N  connections at once (default 16384, fewer where\n"
+         "                      the limit of open files is lower)\n"
+         "serve answers GET /api/cas/NUMBER, /api/name?q=FRAGMENT (up to three q,\n"
+         "with reduced=1, fold=1, limit=N), /api/formula/FORMULA and /api/info in\n"
+         "JSON, or with format=csv, text or jsonl as the queries; /api describes them.\n"
+         "It names its address on standard error, logs each request there, needs no\n"
+         "terminal and ends on SIGTERM or SIGINT once the requests begun are answered.\n"
+         "\n"
          "The output is always UTF-8, whatever the locale.\n"
          "\n"
          "Exit status: 0 when substances were found, 1 when none were, 2 on any\n"
@@ -114,8 +131,12 @@ std::string HelpText() {
          "that cannot be written. See vorelis(1).\n";
 }
 
+std::string ProgramVersion() {
+  return VORELIS_VERSION;
+}
+
 std::string VersionText() {
-  return std::string(kProgram) + " (VORELIS) " + VORELIS_VERSION + "\n";
+  return std::string(kProgram) + " (VORELIS) " + ProgramVersion() + "\n";
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -128,7 +149,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     kReducedOption,
     kFieldsOption,
     kNoHeaderOption,
-    kFoldOption
+    kFoldOption,
+    kListenOption,
+    kAllowOriginOption,
+    kTimeoutOption,
+    kMaxConnectionsOption
   };
   const option longopts[] = {{"database", required_argument, nullptr, 'd'},
                              {"format", required_argument, nullptr, kFormatOption},
@@ -137,11 +162,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                              {"fields", required_argument, nullptr, kFieldsOption},
                              {"no-header", no_argument, nullptr, kNoHeaderOption},
                              {"fold", no_argument, nullptr, kFoldOption},
+                             {"listen", required_argument, nullptr, kListenOption},
+                             {"allow-origin", required_argument, nullptr, kAllowOriginOption},
+                             {"timeout", required_argument, nullptr, kTimeoutOption},
+                             {"max-connections", required_argument, nullptr, kMaxConnectionsOption},
                              {"help", no_argument, nullptr, kHelpOption},
                              {"version", no_argument, nullptr, kVersionOption},
                              {nullptr, 0, nullptr, 0}};
   bool formatGiven = false, limitGiven = false, help = false, version = false;
   bool outputGiven = false;  // --fields or --no-header
+  bool serveGiven = false;   // an option of serve
   // The messages name the program, not the path it was started by.
   opterr = 0;
   optind = 0;  // a fresh scan each time
@@ -190,6 +220,28 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kFoldOption:
         line.fold = true;
         break;
+      case kListenOption:
+        if (*optarg == '\0') return Wrong("the address to listen on is empty");
+        line.listen = optarg;
+        serveGiven = true;
+        break;
+      case kAllowOriginOption:
+        if (*optarg == '\0') return Wrong("the origin is empty");
+        line.allowOrigin = optarg;
+        serveGiven = true;
+        break;
+      case kTimeoutOption:
+        if (!ParseLimit(optarg, line.timeout))
+          return Wrong(std::string("the timeout must be a positive number of seconds, not '") +
+                       optarg + "'");
+        serveGiven = true;
+        break;
+      case kMaxConnectionsOption:
+        if (!ParseLimit(optarg, line.maxConnections))
+          return Wrong(std::string("the connections must be a positive number, not '") + optarg +
+                       "'");
+        serveGiven = true;
+        break;
       case kHelpOption:
         help = true;
         break;
@@ -218,6 +270,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   std::vector<std::string> words(argv + optind, argv + argc);
   bool nameOptions = limitGiven || line.reduced || line.fold;
   if (words.empty()) {
+    if (serveGiven)
+      return Wrong("--listen, --allow-origin, --timeout and --max-connections belong to serve");
     if (formatGiven || outputGiven || nameOptions)
       return Wrong(
           "--format, --fields, --no-header, --limit, --reduced and --fold belong to a "
@@ -227,6 +281,19 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   std::string command = words[0];
   line.arguments.assign(words.begin() + 1, words.end());
   std::size_t count = line.arguments.size();
+  if (command == "serve") {
+    line.command = Command::kServe;
+    if (count != 0) return Wrong("serve takes no arguments");
+    // The format and the name options of the service come with each request.
+    if (formatGiven || outputGiven || nameOptions)
+      return Wrong(
+          "--format, --fields, --no-header, --limit, --reduced and --fold belong to a "
+          "query (cas, name or formula)");
+    if (line.listen.empty()) line.listen = kDefaultListen;
+    return line;
+  }
+  if (serveGiven)
+    return Wrong("--listen, --allow-origin, --timeout and --max-connections belong to serve");
   if (command == "cas" || command == "formula") {
     line.command = command == "cas" ? Command::kCas : Command::kFormula;
     if (count == 0)
@@ -240,7 +307,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                          line.arguments.end())
       return Wrong("name takes '-' alone: the fragments of each query on one line");
   } else {
-    return Wrong("unknown command '" + command + "' (cas, name or formula)");
+    return Wrong("unknown command '" + command + "' (cas, name, formula or serve)");
   }
   if (!line.header && line.format != OutputFormat::kCsv)
     return Wrong("--no-header belongs to --format=csv");

@@ -15,6 +15,7 @@ enum class Command {
   kCas,      // vorelis cas NUMBER...
   kName,     // vorelis name FRAGMENT [FRAGMENT [FRAGMENT]] [--reduced] [--fold]
   kFormula,  // vorelis formula FORMULA...
+  kServe,    // vorelis serve [--listen ADDR:PORT] [--allow-origin ORIGIN]
   kUsageError,
 };
 
@@ -58,8 +59,20 @@ struct CommandLine {
   bool header = true;    // CSV: a header row; --no-header leaves it out
   // --fields: the columns chosen, in their order; empty: all of them.
   std::vector<QueryField> fields;
+  // serve: the address to listen on, as given (empty: kDefaultListen), and
+  // the one origin whose pages may call the service from a browser (empty:
+  // none).
+  std::string listen;
+  std::string allowOrigin;
+  // serve: the seconds a client has to send a request, and the longest
+  // pause in one (--timeout); the connections at most (--max-connections);
+  // 0: the defaults.
+  int timeout = 0;
+  int maxConnections = 0;
   std::string error;  // what is wrong, for kUsageError
 };
+
+inline constexpr const char* kDefaultListen = "127.0.0.1:8437";
 
 // The exit statuses of a query, as grep has them: something found, nothing
 // found, and any trouble (wrong usage, settings, database, output).
@@ -74,8 +87,9 @@ CommandLine ParseCommandLine(int argc, char** argv);
 std::string HelpText();
 // The short usage lines shown on standard error after a usage error.
 std::string UsageText();
-// The text of --version.
+// The text of --version, and the version alone ("1.0").
 std::string VersionText();
+std::string ProgramVersion();
 
 // Where the database is: the option, else VORELIS_DATABASE, else the
 // settings key "database"; empty: the current directory.

@@ -7,6 +7,7 @@
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
+#include "app/search_messages.h"
 #include "app/search_passes.h"
 #include "forms/forms.h"
 #include "platform/console.h"
@@ -56,8 +57,7 @@ void FormulaSearch() {
   PassProgress progress;
   progress.found = ShowFoundCount;
   PassResult result = FormulaPass(formula, kFoundSlots, progress);
-  EndSearch(result, {20, 20, cp437("Bitte andere Suchkriterien verwenden"),
-                     cp437("Diese Summenformel wurde in der Datenbank nicht gefunden"),
+  EndSearch(result, {20, 20, cp437("Bitte andere Suchkriterien verwenden"), kFormulaNotFound,
                      cp437(" Substanzen mit diesen Formeln gefunden")});
 }
 

@@ -6,6 +6,7 @@
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/results.h"
+#include "app/search_messages.h"
 #include "app/search_passes.h"
 #include "forms/forms.h"
 #include "platform/console.h"
@@ -65,7 +66,7 @@ void FragmentSearch() {
   for (int i = 0; i < 3; ++i) fragments[i] = NormaliseFragment(typed[i]);
   screen::ClearEol(1, 23);
   if (fragments[0].empty()) {
-    screen::SayAt(19, 17, cp437("Kein erstes Suchkriterium eingegeben"));
+    screen::SayAt(19, 17, kNoFirstFragment);
     screen::PaintAttr(14, 17, 46, state.AlertFg, state.AlertBg);
     screen::WaitKey();
     return;
@@ -79,8 +80,7 @@ void FragmentSearch() {
   PassResult result =
       FragmentPass(fragments[0], fragments[1], fragments[2], exact, kFoundSlots, progress);
   windows::CloseScale();
-  EndSearch(result, {10, 17, cp437("Bitte andere Fragmente suchen"),
-                     cp437("Diese Fragmente wurden in der Datenbank nicht gefunden"),
+  EndSearch(result, {10, 17, cp437("Bitte andere Fragmente suchen"), kFragmentsNotFound,
                      cp437(" Substanzen mit diesen Fragmenten gefunden")});
 }
 

@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "platform/standard_descriptors.h"
 #include "platform/system.h"
+#include "serve/serve.h"
 
 int main(int argc, char** argv) {
   platform::OpenStandardDescriptors();
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   if (query) {
     platform::StartConsole(platform::kBatchConsole);
     app::StartLayers();
-    platform::Halt(app::RunQuery(line));
+    platform::Halt(line.command == app::Command::kServe ? serve::Serve(line) : app::RunQuery(line));
   }
   platform::Start(platform::kTerminalConsole);
   app::StartLayers();

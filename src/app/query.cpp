@@ -15,12 +15,14 @@
 #include "app/cas_search.h"
 #include "app/database.h"
 #include "app/name_match.h"
+#include "app/search_messages.h"
 #include "app/search_passes.h"
 #include "app/substances.h"
 #include "chemistry/chemistry.h"
 #include "platform/cp437.h"
 #include "platform/csv_field.h"
 #include "platform/escape.h"
+#include "platform/json_text.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
@@ -209,23 +211,6 @@ std::string CsvField(const std::string& text) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string CsvValue(const Value& v) {
   if (v.kind != Value::Kind::kList) return CsvField(v.text);
   std::string joined;
@@ -236,14 +221,15 @@ std::string CsvValue(const Value& v) {
 std::string JsonValue(const Value& v) {
   switch (v.kind) {
     case Value::Kind::kText:
-      return v.text.empty() ? "null" : JsonString(v.text);
+      return v.text.empty() ? "null" : platform::JsonString(v.text);
     case Value::Kind::kNumber:
       return v.text.empty() ? "null" : v.text;
     case Value::Kind::kList:
       break;
   }
   std::string out = "[";
-  for (const std::string& n : v.items) out += (out.size() > 1 ? ", " : "") + JsonString(n);
+  for (const std::string& n : v.items)
+    out += (out.size() > 1 ? ", " : "") + platform::JsonString(n);
   return out + "]";
 }
 
@@ -270,8 +256,10 @@ void TextValue(std::string& out, QueryField field, const Value& v) {
   TextLines(out, label, lines);
 }
 
-// Standard output as the answers come: each written when it is complete.
+// The output as the answers come: each handed to the sink when it is
+// complete.
 struct Output {
+  const OutputSink* sink = nullptr;
   OutputFormat format = OutputFormat::kText;
   std::vector<QueryField> fields;
   bool header = true;
@@ -283,7 +271,7 @@ struct Output {
 
 void Put(Output& o, const std::string& text) {
   if (o.failed) return;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) o.failed = true;
+  if (!(*o.sink)(text)) o.failed = true;
 }
 
 void Begin(Output& o) {
@@ -325,7 +313,7 @@ void Write(Output& o, const std::string& input, const QuerySubstance& s) {
       out = std::string(o.format == OutputFormat::kJsonLines ? ""
                         : o.substances == 0                  ? "\n  "
                                                              : ",\n  ") +
-            "{\"" + kInputFieldName + "\": " + JsonString(input);
+            "{\"" + kInputFieldName + "\": " + platform::JsonString(input);
       for (QueryField f : o.fields)
         out += std::string(", \"") + kQueryFieldNames[static_cast<int>(f)] +
                "\": " + JsonValue(ValueOf(s, f));
@@ -336,13 +324,17 @@ void Write(Output& o, const std::string& input, const QuerySubstance& s) {
   ++o.substances;
 }
 
-void Flush(Output& o) {
-  if (!o.failed && std::fflush(stdout) != 0) o.failed = true;
-}
-
 void End(Output& o) {
   if (o.format == OutputFormat::kJson) Put(o, o.substances == 0 ? "]\n" : "\n]\n");
-  Flush(o);
+}
+
+// Standard output, written as the answers come.
+bool ToStandardOutput(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+void Flush(Output& o) {
+  if (!o.failed && std::fflush(stdout) != 0) o.failed = true;
 }
 
 // --- Messages and halts.
@@ -357,24 +349,11 @@ void Complain(std::string_view text) {
 // to standard error. What was written before stands; the query ends with
 // the status of trouble, so that a script never takes a halt for an answer.
 void HaltToStandardError() {
-  uint16_t code = runtime::errors.ErrorCode;
-  if (code == 0) return;
-  std::string text;
-  for (char c : runtime::errors.ErrorText) {
-    if (c != '\r') text += c;
-  }
-  std::string head =
-      "Fehler Nr. " + std::to_string(code) + " (" + runtime::ErrorMessage(code) + ")";
+  if (runtime::errors.ErrorCode == 0) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "vorelis: %s\n", Field(head).c_str());
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t lf = text.find('\n', from);
-    if (lf == std::string::npos) lf = text.size();
-    std::string part = text.substr(from, lf - from);
-    if (!part.empty()) std::fprintf(stderr, "  %s\n", Field(part).c_str());
-    from = lf + 1;
-  }
+  std::vector<std::string> lines = HaltLines();
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    std::fprintf(stderr, "%s%s\n", k == 0 ? "vorelis: " : "  ", lines[k].c_str());
   runtime::errors.ErrorText.clear();
   platform::Halt(kTroubleStatus);
 }
@@ -423,7 +402,7 @@ std::string Prepare(Command command, const std::vector<std::string>& words, Quer
       chemistry::Reading cas = chemistry::CasShape(typed);
       if (!cas.problem.empty()) return "CAS number " + Quoted(typed) + " " + cas.problem;
       if (!chemistry::CasCheckDigit(cas.stored))
-        return Quoted(typed) + ": " + platform::Utf8FromCp437(cp437("CAS - Nummer ist fehlerhaft"));
+        return Quoted(typed) + ": " + platform::Utf8FromCp437(kCasFaulty);
       q.cas = cas.stored;
       return {};
     }
@@ -441,8 +420,7 @@ std::string Prepare(Command command, const std::vector<std::string>& words, Quer
         q.fragments[i] =
             NormaliseFragment(fragment + std::string(kFragmentWidth - fragment.size(), ' '));
       }
-      if (q.fragments[0].empty())
-        return platform::Utf8FromCp437(cp437("Kein erstes Suchkriterium eingegeben"));
+      if (q.fragments[0].empty()) return platform::Utf8FromCp437(kNoFirstFragment);
       return {};
     case Command::kFormula: {
       chemistry::Reading formula = chemistry::StoredFormula(typed);
@@ -533,19 +511,21 @@ QuerySubstance Load(const std::string& cas, const FragmentMatcher* matcher) {
 // they are read, so that nothing grows with their number.
 struct Session {
   const CommandLine& line;
-  LocaleText locale{};
-  InputLines input{};
   Output out{};
-  bool opened = false;  // the database is open and the output begun
-  bool sound = true;    // no query was refused, no input was lost
+  bool databaseOpen = false;  // the caller opened it
+  bool opened = false;        // the database is open and the output begun
+  bool sound = true;          // no query was refused, no input was lost
   bool found = false;
 };
 
 // The database is opened with the first query that is sound: a call whose
 // queries are all refused does not open it.
 void Open(Session& s) {
-  runtime::errors.ErrorProc = HaltToStandardError;
-  DatabaseInit();
+  if (!s.databaseOpen) {
+    runtime::errors.ErrorProc = HaltToStandardError;
+    DatabaseInit();
+    s.databaseOpen = true;
+  }
   s.out.format = s.line.format;
   s.out.header = s.line.header;
   s.out.fields = s.line.fields;
@@ -565,12 +545,11 @@ void Trouble(Session& s, std::string_view problem) {
   s.sound = false;
 }
 
-// Checks one query and writes its answers; a refused one goes to standard
-// error.
-void Ask(Session& s, const std::vector<std::string>& words) {
+// Checks one query and writes its answers; the problem of a refused one,
+// or empty.
+std::string Ask(Session& s, const std::vector<std::string>& words) {
   Query q;
-  if (std::string problem = Prepare(s.line.command, words, q); !problem.empty())
-    return Trouble(s, problem);
+  if (std::string problem = Prepare(s.line.command, words, q); !problem.empty()) return problem;
   if (!s.opened) Open(s);
   Output& out = s.out;
   out.headed = false;
@@ -603,33 +582,38 @@ void Ask(Session& s, const std::vector<std::string>& words) {
       break;
   }
   Heading(out, q.input);
+  return {};
+}
+
+void AskOrComplain(Session& s, const std::vector<std::string>& words) {
+  if (std::string problem = Ask(s, words); !problem.empty()) Trouble(s, problem);
 }
 
 // The lines of standard input, one query each (for name, the fragments of
 // one query separated by blanks), blank ones passed over; each answered
 // before the next is read.
-void AskStandardInput(Session& s) {
+void AskStandardInput(Session& s, const LocaleText& locale) {
+  InputLines input;
   for (std::string text;;) {
-    switch (NextLine(s.input, text, [&] { Flush(s.out); })) {
+    switch (NextLine(input, text, [&] { Flush(s.out); })) {
       case LineStep::kLine:
         break;
       case LineStep::kEnd:
         return;
       case LineStep::kTooLong:
-        return Trouble(s, "standard input, line " + std::to_string(s.input.number) +
+        return Trouble(s, "standard input, line " + std::to_string(input.number) +
                               ": longer than " + std::to_string(kMaxInputLine) +
                               " bytes; the rest is not read");
       case LineStep::kReadError:
-        return Trouble(s,
-                       std::string("cannot read standard input: ") + std::strerror(s.input.error));
+        return Trouble(s, std::string("cannot read standard input: ") + std::strerror(input.error));
     }
-    std::string typed = s.locale.Utf8(text);
+    std::string typed = locale.Utf8(text);
     std::vector<std::string> words = Words(typed);
     if (words.empty()) continue;
     if (s.line.command == Command::kName) {
-      Ask(s, words);
+      AskOrComplain(s, words);
     } else {
-      Ask(s, {Trimmed(typed)});
+      AskOrComplain(s, {Trimmed(typed)});
     }
     if (s.out.failed) return;
   }
@@ -639,17 +623,18 @@ void AskStandardInput(Session& s) {
 // lines of standard input.
 int Run(Session& s) {
   const CommandLine& line = s.line;
+  LocaleText locale;
   if (line.command == Command::kName &&
       !(line.arguments.size() == 1 && line.arguments[0] == kStandardInput)) {
     std::vector<std::string> words;
-    for (const std::string& a : line.arguments) words.push_back(s.locale.Utf8(a));
-    Ask(s, words);
+    for (const std::string& a : line.arguments) words.push_back(locale.Utf8(a));
+    AskOrComplain(s, words);
   } else {
     for (const std::string& a : line.arguments) {
       if (a == kStandardInput) {
-        AskStandardInput(s);
+        AskStandardInput(s, locale);
       } else {
-        Ask(s, {s.locale.Utf8(a)});
+        AskOrComplain(s, {locale.Utf8(a)});
       }
       if (s.out.failed) break;
     }
@@ -657,6 +642,7 @@ int Run(Session& s) {
   // Nothing to look up: the database was not opened, nothing is written.
   if (!s.opened) return s.sound ? kNothingFoundStatus : kTroubleStatus;
   End(s.out);
+  Flush(s.out);
   if (s.out.failed) {
     Complain("write error on standard output");
     return kTroubleStatus;
@@ -667,9 +653,41 @@ int Run(Session& s) {
 
 }  // namespace
 
+std::vector<std::string> HaltLines() {
+  uint16_t code = runtime::errors.ErrorCode;
+  std::vector<std::string> lines = {
+      Field("Fehler Nr. " + std::to_string(code) + " (" + runtime::ErrorMessage(code) + ")")};
+  std::string text;
+  for (char c : runtime::errors.ErrorText) {
+    if (c != '\r') text += c;
+  }
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t lf = text.find('\n', from);
+    if (lf == std::string::npos) lf = text.size();
+    std::string part = text.substr(from, lf - from);
+    if (!part.empty()) lines.push_back(Field(part));
+    from = lf + 1;
+  }
+  return lines;
+}
+
+QueryOutcome AnswerQuery(const CommandLine& line, const std::vector<std::string>& words,
+                         const OutputSink& sink, std::string& problem) {
+  Session s{line};
+  s.out.sink = &sink;
+  s.databaseOpen = true;
+  problem = Ask(s, words);
+  if (!problem.empty()) return QueryOutcome::kRefused;
+  End(s.out);
+  return s.found ? QueryOutcome::kFound : QueryOutcome::kNothingFound;
+}
+
 int RunQuery(const CommandLine& line) {
   try {
+    const OutputSink sink = ToStandardOutput;
     Session session{line};
+    session.out.sink = &sink;
     return Run(session);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);

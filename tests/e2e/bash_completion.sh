@@ -54,9 +54,11 @@ complete_lines() {
 
 # line | the replies expected
 cases='
-vorelis |cas formula name
+vorelis |cas formula name serve
 vorelis c|cas
-vorelis -d db |cas formula name
+vorelis -d db |cas formula name serve
+vorelis serve --l|--listen=
+vorelis serve --f|
 vorelis --d|--database=
 vorelis --format=|csv json jsonl text
 vorelis --format=js|json jsonl

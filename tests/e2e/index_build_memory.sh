@@ -67,7 +67,7 @@ done
 # The screen program ends with the halt's own status: under the limits at
 # which the query halted, in turn, until one halts the screen's build too
 # (the screen program takes some memory of its own); every one either halts
-# with 217 or comes to the menu.
+# with 217 or comes to the menu, unless the terminal cannot even be set up.
 screen_status=""
 for limit in $(grep ' halted$' "$E2E_DIR/outcomes" | sort -n | head -8 | cut -d' ' -f1); do
   dir="$E2E_DIR/screen.$limit"
@@ -82,6 +82,12 @@ for limit in $(grep ' halted$' "$E2E_DIR/outcomes" | sort -n | head -8 | cut -d'
     continue
   fi
   screen_status=$(e2e_exit_status)
+  # Too little even for the terminal's description: the screen never
+  # started, and a higher limit is tried.
+  if e2e_shows "unbekannter Terminaltyp"; then
+    screen_status=""
+    continue
+  fi
   e2e_expect "screen under $limit KiB: the halt" 1 \
     "$(e2e_count "Fehler Nr. 217 (Zu wenig Platz im Arbeitsspeicher)")"
   e2e_expect "screen under $limit KiB: its text" 1 "$(e2e_count "Zu wenig Speicher zum ")"

@@ -1,0 +1,7 @@
+#include "serve/state.h"
+
+namespace serve {
+
+ServeState state;
+
+}  // namespace serve

@@ -1,0 +1,121 @@
+"""The real `vorelis serve` for the end-to-end scripts of the service.
+
+Server(dir, *options) starts it on a free loopback port, waits for the line
+that names its address (no sleeping), keeps its standard error in .log, and
+stops it with a signal. query() runs the command-line query of the same
+input; check() counts failed checks, finish() ends the script with them.
+"""
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+
+BIN = os.environ["VORELIS_BIN"]
+SOURCE = os.environ["VORELIS_SOURCE_DIR"]
+PROGRAM = os.path.join(BIN, "vorelis")
+IMPORT = os.path.join(BIN, "tools", "vorelis-import")
+FAILURES = []
+
+
+def check(what, expected, actual):
+    if expected != actual:
+        FAILURES.append(what)
+        print(f"FAIL: {what}\n  expected: {expected!r}\n  actual:   {actual!r}", file=sys.stderr)
+
+
+def finish():
+    if FAILURES:
+        print(f"{len(FAILURES)} check(s) failed", file=sys.stderr)
+        sys.exit(1)
+    sys.exit(0)
+
+
+def environment(config):
+    env = dict(os.environ)
+    env.pop("TERM", None)
+    env["VORELIS_CONFIG"] = config
+    return env
+
+
+def import_database(directory, substances, names):
+    subprocess.run([IMPORT, "--quiet", "--dir", directory, substances, names], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def demo_database(directory):
+    import_database(directory, os.path.join(SOURCE, "demo", "substances.csv"),
+                    os.path.join(SOURCE, "demo", "names.csv"))
+
+
+def query(config, directory, *arguments):
+    """The query's output, standard error and status."""
+    run = subprocess.run([PROGRAM, "-d", directory, *arguments], capture_output=True,
+                         env=environment(config))
+    return run.stdout, run.stderr.decode(), run.returncode
+
+
+class Server:
+    def __init__(self, config, directory, *options, listen="127.0.0.1:0"):
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(
+            [PROGRAM, "-d", directory, "--listen", listen, *options, "serve"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            env=environment(config))
+        threading.Thread(target=self._read, daemon=True).start()
+        line = self.wait_for(lambda l: "listening on http://" in l or l is None)
+        if line is None:
+            raise RuntimeError("the server did not start:\n" + self.log())
+        url = line.split("listening on http://", 1)[1].rstrip("/\n")
+        self.host, _, port = url.rpartition(":")
+        self.host = self.host.strip("[]")
+        self.port = int(port)
+
+    def _read(self):
+        for raw in self.process.stderr:
+            with self.changed:
+                self.lines.append(raw.decode("utf-8", "replace"))
+                self.changed.notify_all()
+        with self.changed:
+            self.lines.append(None)
+            self.changed.notify_all()
+
+    def wait_for(self, test, start=0):
+        """The first line from `start` on that passes test (None: the end)."""
+        with self.changed:
+            at = start
+            while True:
+                while at < len(self.lines):
+                    if test(self.lines[at]):
+                        return self.lines[at]
+                    if self.lines[at] is None:
+                        return None
+                    at += 1
+                self.changed.wait()
+
+    def log(self):
+        with self.changed:
+            return "".join(l for l in self.lines if l is not None)
+
+    def connection(self, timeout=60):
+        return http.client.HTTPConnection(self.host, self.port, timeout=timeout)
+
+    def get(self, path, method="GET", headers=None):
+        """Status, headers (a dict, names in lower case) and body."""
+        c = self.connection()
+        c.request(method, path, headers=headers or {})
+        r = c.getresponse()
+        body = r.read()
+        c.close()
+        return r.status, {k.lower(): v for k, v in r.getheaders()}, body
+
+    def stop(self, sig=signal.SIGTERM):
+        self.process.send_signal(sig)
+        status = self.process.wait(timeout=120)
+        self.wait_for(lambda l: l is None)
+        return status
