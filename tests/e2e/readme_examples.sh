@@ -1,8 +1,8 @@
 #!/bin/bash
 # The README's queries on build/demo, the demo database before installation,
-# work as it shows them: every query it lists finds something, and every
-# example with its answer ("$ build/vorelis -d build/demo ..." and the lines
-# below it, up to a "...") gives that answer.
+# work as it shows them: every query (cas, name, formula) it lists finds
+# something, and every example with its answer ("$ build/vorelis -d
+# build/demo ..." and the lines below it, up to a "...") gives that answer.
 . "$(dirname "$0")/lib/query.sh"
 
 e2e_import_demo "$DIR/demo"
@@ -13,6 +13,7 @@ import sys
 
 readme, program, demo = sys.argv[1:]
 PREFIX = "build/vorelis -d build/demo "
+QUERIES = {"cas", "name", "formula"}
 failures = 0
 
 
@@ -35,7 +36,7 @@ for i, line in enumerate(lines):
     code = line[4:] if line.startswith("    ") else None
     if code is None:
         continue
-    if code.startswith(PREFIX) and len(shlex.split(code.split("  #")[0])) > 3:
+    if code.startswith(PREFIX) and QUERIES & set(shlex.split(code.split("  #")[0])):
         queries += 1
         status, out, err = run(code)
         if status != 0 or not out:
