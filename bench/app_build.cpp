@@ -3,6 +3,7 @@
 // with the default sort and with the sort kept to its page budget, against
 // GNU sort of the same keys as a text file.
 #include "bench_support.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void BuildAtStart(benchmark::State& state, const Database& db, const std::string
     state.ResumeTiming();
     app::DatabaseInit();
     state.PauseTiming();
-    if (runtime::errors.ErrorCode != 0 || !Exists(path)) Fatal("build of " + index);
+    if (runtime::state.errors.ErrorCode != 0 || !Exists(path)) Fatal("build of " + index);
     CloseDatabase();
     if (!SameBytes(path, reference)) Fatal(index + " differs from the default build");
     state.ResumeTiming();

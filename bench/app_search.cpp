@@ -9,6 +9,7 @@
 #include "app/search_passes.h"
 #include "bench_support.h"
 #include "platform/settings.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void Start(benchmark::State& state, const Database& db) {
     } catch (const platform::KeyScriptEmpty&) {
     }
     state.PauseTiming();
-    if (runtime::errors.ErrorCode != 0) Fatal("start");
+    if (runtime::state.errors.ErrorCode != 0) Fatal("start");
     CloseDatabase();
     state.ResumeTiming();
   }

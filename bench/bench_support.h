@@ -41,6 +41,7 @@
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 #include "support/layers.h"
 
 extern char** environ;
@@ -116,7 +117,7 @@ inline void Remove(const std::string& path) {
 
 inline void Fatal(const std::string& what) {
   std::fprintf(stderr, "benchmark setup failed: %s (error %u: %s)\n", what.c_str(),
-               runtime::errors.ErrorCode, runtime::errors.ErrorText.c_str());
+               runtime::state.errors.ErrorCode, runtime::state.errors.ErrorText.c_str());
   std::exit(1);
 }
 
@@ -131,7 +132,7 @@ inline void StartProgram(const std::string& dir) {
 inline void OpenDatabase(const std::string& dir) {
   StartProgram(dir);
   app::DatabaseInit();
-  if (runtime::errors.ErrorCode != 0) Fatal("database start in " + dir);
+  if (runtime::state.errors.ErrorCode != 0) Fatal("database start in " + dir);
 }
 
 inline void CloseDatabase() {

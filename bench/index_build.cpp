@@ -69,8 +69,8 @@ struct Setup {
     dir = mkdtemp(pattern);
     if (chdir(dir.c_str()) != 0) std::abort();
     test_support::StartLayers(test_support::Layer::Index);
-    runtime::errors.HaltOnError = false;
-    runtime::DataHooks& h = runtime::registry.data;
+    runtime::state.errors.HaltOnError = false;
+    runtime::DataHooks& h = runtime::state.registry.data;
     h.RecNo = RecNo;
     h.RecCount = RecCount;
     h.GO = GO;
@@ -78,7 +78,7 @@ struct Setup {
     h.RecordVisible = Visible;
     h.SpinnerStep = Spin;
     h.StoredRecords = StoredRecords;
-    runtime::registry.DataLayerPresent = true;
+    runtime::state.registry.DataLayerPresent = true;
     keys.clear();
     uint32_t x = 1;
     for (int i = 0; i < count; ++i) {
@@ -105,7 +105,7 @@ void BM_Build1M(benchmark::State& state) {
   if (state.range(1)) idx::SetKeyPlace(Key, KeyPlace);
   for (auto _ : state) {
     idx::MakeIndex(Key, "CHTR");
-    if (runtime::errors.ErrorCode != 0) state.SkipWithError("build failed");
+    if (runtime::state.errors.ErrorCode != 0) state.SkipWithError("build failed");
   }
   idx::state.SortThreads = 0;
 }
@@ -120,7 +120,7 @@ BENCHMARK(BM_Build1M)
 void BM_Find(benchmark::State& state) {
   Setup setup(1000000);
   idx::Index_On(Key, "CHTR");
-  if (runtime::errors.ErrorCode != 0) state.SkipWithError("build failed");
+  if (runtime::state.errors.ErrorCode != 0) state.SkipWithError("build failed");
   std::size_t i = 0;
   for (auto _ : state) {
     idx::FIND(keys[(i * 7919) % keys.size()]);

@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "import.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ void ReadBack(const std::string& name, const std::string& bytes, std::size_t rec
   fuzz::Run([&] {
     dbf::Select(1);
     dbf::USE(path, nullptr, 0);
-    if (runtime::errors.ErrorCode != 0 || dbf::RecCount() != int32_t(records)) std::abort();
+    if (runtime::state.errors.ErrorCode != 0 || dbf::RecCount() != int32_t(records)) std::abort();
     std::size_t seen = 0;
     while (!dbf::dEOF()) {
       fuzz::TouchRecord();
       ++seen;
       dbf::SKIP(1);
-      if (runtime::errors.ErrorCode != 0 || seen > records) std::abort();
+      if (runtime::state.errors.ErrorCode != 0 || seen > records) std::abort();
     }
     if (seen != records) std::abort();
   });

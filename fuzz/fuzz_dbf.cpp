@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchFile("FUZZ.DBF");
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     dbf::USE(path, nullptr, 0);
     platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    if (runtime::errors.ErrorCode != 0) return;
+    if (runtime::state.errors.ErrorCode != 0) return;
     const int32_t count = dbf::RecCount();
     fuzz::TouchRecord();
     dbf::LUpdate();
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each step passes at least one record, so a walk longer than the file is
     // a navigation fault.
     int64_t steps = 0;
-    while (runtime::errors.ErrorCode == 0 && !dbf::dEOF()) {
+    while (runtime::state.errors.ErrorCode == 0 && !dbf::dEOF()) {
       fuzz::TouchRecord();
       dbf::SKIP(1);
       if (++steps > int64_t(count) + 1) std::abort();

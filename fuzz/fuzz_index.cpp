@@ -27,11 +27,12 @@
 #include "index/index.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 
 namespace {
 
 bool Failed() {
-  return runtime::errors.ErrorCode != 0;
+  return runtime::state.errors.ErrorCode != 0;
 }
 
 // Walks in one direction until the end flag. A damaged tree whose links run

@@ -32,7 +32,7 @@ void RemoveScratch() {
 
 void StartLayers() {
   test_support::StartLayers({test_support::Layer::Dbf, test_support::Layer::Index});
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
 }
 
 void CatchHalt(void (*fn)(void*), void* context) {
@@ -49,7 +49,7 @@ void CatchHalt(void (*fn)(void*), void* context) {
     // The exit chain has closed every file; the next input starts afresh.
     StartLayers();
   }
-  runtime::errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
 }
 
 std::string ScratchFile(const std::string& name) {

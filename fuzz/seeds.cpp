@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "index/index.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ void IndexSeed(const std::string& name, const std::vector<Field>& fields,
     dbf::Select(1);
     dbf::USE(dbfPath, nullptr, 0);
     idx::Index_On(fuzz::FirstFieldKey, indPath + options);
-    if (runtime::errors.ErrorCode != 0) {
-      std::fprintf(stderr, "fuzz-seeds: %s: error %u\n", name.c_str(), runtime::errors.ErrorCode);
+    if (runtime::state.errors.ErrorCode != 0) {
+      std::fprintf(stderr, "fuzz-seeds: %s: error %u\n", name.c_str(),
+                   runtime::state.errors.ErrorCode);
       std::exit(1);
     }
     idx::CloseIndexes();

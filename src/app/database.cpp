@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace app {
@@ -131,9 +132,9 @@ bool Replaced(int area, const platform::FileIdentity& opened) {
 void Use(const Table& t, platform::FileIdentity& opened) {
   dbf::Select(t.area);
   dbf::USE(t.dbfName, nullptr, 0);
-  if (runtime::errors.ErrorCode != 0) return;
+  if (runtime::state.errors.ErrorCode != 0) return;
   CheckLayout(t.layout);
-  if (runtime::errors.ErrorCode != 0) return;
+  if (runtime::state.errors.ErrorCode != 0) return;
   dbf::USE(t.dbfName, t.buffer, t.size);
   opened = OpenedIdentity();
 }
@@ -161,7 +162,7 @@ void BuildIndex(const Table& t, platform::FileIdentity& opened) {
     if (Replaced(t.area, opened)) Use(t, opened);
     if (screen::FileExists(t.indexName)) return;
     idx::Index_On(t.key, t.indexName);
-    if (runtime::errors.ErrorCode != 0 || !Replaced(t.area, opened)) return;
+    if (runtime::state.errors.ErrorCode != 0 || !Replaced(t.area, opened)) return;
     Use(t, opened);  // closes the index just built
     platform::EraseFile(t.indexName);
   }
@@ -249,7 +250,7 @@ void DatabaseInit() {
   platform::ScopedDatabaseLock readers;
   TakeReadersLock(readers);
   SettlePending(readers);
-  if (runtime::errors.ErrorCode != 0) return;
+  if (runtime::state.errors.ErrorCode != 0) return;
   // What imports that were killed left behind; only with the lock, which
   // shows that no import is replacing the files meanwhile.
   if (readers.lock.fd >= 0 && ::access(".", W_OK) == 0)
@@ -263,7 +264,7 @@ void DatabaseInit() {
     platform::UnlockDatabase(held.dataFile.lock);
     held.tried = false;
     SettlePending(readers);
-    if (runtime::errors.ErrorCode != 0) return;
+    if (runtime::state.errors.ErrorCode != 0) return;
   }
   dbf::SpinnerAt(80, 1);
 }

@@ -25,6 +25,7 @@
 #include "platform/json_text.h"
 #include "platform/system.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "screen/text.h"
 
@@ -349,12 +350,12 @@ void Complain(std::string_view text) {
 // to standard error. What was written before stands; the query ends with
 // the status of trouble, so that a script never takes a halt for an answer.
 void HaltToStandardError() {
-  if (runtime::errors.ErrorCode == 0) return;
+  if (runtime::state.errors.ErrorCode == 0) return;
   std::fflush(stdout);
   std::vector<std::string> lines = HaltLines();
   for (std::size_t k = 0; k < lines.size(); ++k)
     std::fprintf(stderr, "%s%s\n", k == 0 ? "vorelis: " : "  ", lines[k].c_str());
-  runtime::errors.ErrorText.clear();
+  runtime::state.errors.ErrorText.clear();
   platform::Halt(kTroubleStatus);
 }
 
@@ -522,7 +523,7 @@ struct Session {
 // queries are all refused does not open it.
 void Open(Session& s) {
   if (!s.databaseOpen) {
-    runtime::errors.ErrorProc = HaltToStandardError;
+    runtime::state.errors.ErrorProc = HaltToStandardError;
     DatabaseInit();
     s.databaseOpen = true;
   }
@@ -654,11 +655,11 @@ int Run(Session& s) {
 }  // namespace
 
 std::vector<std::string> HaltLines() {
-  uint16_t code = runtime::errors.ErrorCode;
+  uint16_t code = runtime::state.errors.ErrorCode;
   std::vector<std::string> lines = {
       Field("Fehler Nr. " + std::to_string(code) + " (" + runtime::ErrorMessage(code) + ")")};
   std::string text;
-  for (char c : runtime::errors.ErrorText) {
+  for (char c : runtime::state.errors.ErrorText) {
     if (c != '\r') text += c;
   }
   std::size_t from = 0;

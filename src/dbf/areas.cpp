@@ -12,9 +12,7 @@
 
 namespace dbf {
 
-using runtime::errors;
 using runtime::RaiseError;
-using runtime::registry;
 
 namespace {
 
@@ -50,7 +48,7 @@ bool OtherAreaHas(int self, std::string WorkArea::*field, const std::string& val
 
 std::string ClosedAreaText(const std::string& op) {
   return cp437("Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [") + op +
-         "]  WorkArea = " + Decimal(registry.CurrentArea);
+         "]  WorkArea = " + Decimal(runtime::state.registry.CurrentArea);
 }
 
 }  // namespace
@@ -60,7 +58,7 @@ std::string Decimal(long long value) {
 }
 
 WorkArea* CurrentWorkArea() {
-  uint8_t n = registry.CurrentArea;
+  uint8_t n = runtime::state.registry.CurrentArea;
   return n >= 1 && n <= kAreaSlots ? state.WorkAreaTable[n].get() : nullptr;
 }
 
@@ -71,15 +69,15 @@ bool CheckOpen(const std::string& operation) {
 }
 
 void Select(int area) {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   if (area >= 1 && area <= kSelectable) {
-    registry.CurrentArea = static_cast<uint8_t>(area);
+    runtime::state.registry.CurrentArea = static_cast<uint8_t>(area);
     return;
   }
   if (area == 0) {
     for (int slot = 1; slot <= kSelectable; ++slot) {
       if (!state.WorkAreaTable[slot]) {
-        registry.CurrentArea = static_cast<uint8_t>(slot);
+        runtime::state.registry.CurrentArea = static_cast<uint8_t>(slot);
         return;
       }
     }
@@ -133,7 +131,7 @@ void DiscardArea(int slot) {
 }
 
 void CloseDbf(WorkArea& area) {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   // The memory goes even when the close fails: the area is freed after this
   // and nothing could reach it any more.
   int code = ReleaseFile(area);
@@ -144,20 +142,21 @@ void CloseDbf(WorkArea& area) {
 }
 
 void CloseArea() {
-  uint8_t slot = registry.CurrentArea;
+  uint8_t slot = runtime::state.registry.CurrentArea;
   if (slot < 1 || slot > kAreaSlots || !state.WorkAreaTable[slot]) return;
-  if (KeyOrder() && registry.index.CloseIndexes) registry.index.CloseIndexes();
+  if (KeyOrder() && runtime::state.registry.index.CloseIndexes)
+    runtime::state.registry.index.CloseIndexes();
   CloseDbf(*state.WorkAreaTable[slot]);
   state.WorkAreaTable[slot].reset();
 }
 
 void CloseDatabases() {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   for (int slot = 1; slot <= kSelectable; ++slot) {
-    registry.CurrentArea = static_cast<uint8_t>(slot);
+    runtime::state.registry.CurrentArea = static_cast<uint8_t>(slot);
     CloseArea();
   }
-  registry.CurrentArea = 1;
+  runtime::state.registry.CurrentArea = 1;
 }
 
 std::string Alias() {
@@ -171,7 +170,7 @@ std::string DbfName() {
 }
 
 void USE(const std::string& name, void* buffer, uint16_t size) {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   CloseArea();
   // The case of a directory matters on this system: the name part is taken in
   // upper case (the platform finds it whatever its case on disk), the
@@ -211,7 +210,7 @@ void USE(const std::string& name, void* buffer, uint16_t size) {
 
   WorkArea opened;
   opened.FileName = runtime::DefaultExt(fullPath, "DBF");
-  int slot = registry.CurrentArea;
+  int slot = runtime::state.registry.CurrentArea;
   if (OtherAreaHas(slot, &WorkArea::FileName, opened.FileName)) {
     RaiseError(214, cp437("Datei: ") + opened.FileName + cp437(" bereits benützt. [USE]"));
     return;

@@ -3,7 +3,7 @@
 // navigation in physical order or, when the index layer has a master index
 // open, in key order, and the small busy indicator on the screen.
 //
-// Every operation acts on the current work area, runtime::registry.CurrentArea.
+// Every operation acts on the current work area, runtime::state.registry.CurrentArea.
 // Failures go through runtime::RaiseError; with HaltOnError off an operation
 // stops at the failure and leaves ErrorCode set.
 #pragma once
@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "runtime/real6.h"
+#include "runtime/runtime.h"
 
 namespace dbf {
 

@@ -218,7 +218,7 @@ HeldRecords HoldRecords() {
   const uint8_t* first = StoredRecords(&length);
   if (!first || area->MappingHeld || area->RecCount < 0) return r;
   area->MappingHeld = true;
-  r.slot = runtime::registry.CurrentArea;
+  r.slot = runtime::state.registry.CurrentArea;
   r.first = first;
   r.length = static_cast<uint16_t>(length);
   r.count = area->RecCount;

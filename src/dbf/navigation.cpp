@@ -5,17 +5,16 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 
 namespace dbf {
 
-using runtime::errors;
 using runtime::RaiseError;
-using runtime::registry;
 
 namespace {
 
 bool NoError() {
-  return errors.ErrorCode == 0;
+  return runtime::state.errors.ErrorCode == 0;
 }
 
 // An index operation returning a record number; false when it left an error.
@@ -29,7 +28,7 @@ void MoveToEnd(WorkArea& area, bool keyOrder) {
   ClearBuffer(area);
   area.RecNo = area.RecCount + 1;
   area.AtEof = true;
-  if (keyOrder) IndexCall(registry.index.IndexSync);
+  if (keyOrder) IndexCall(runtime::state.registry.index.IndexSync);
 }
 
 bool Read(WorkArea& area, int32_t n) {
@@ -41,7 +40,8 @@ bool Read(WorkArea& area, int32_t n) {
 }  // namespace
 
 bool KeyOrder() {
-  return registry.IndexLayerPresent && registry.index.IndexActive && registry.index.IndexActive();
+  return runtime::state.registry.IndexLayerPresent && runtime::state.registry.index.IndexActive &&
+         runtime::state.registry.index.IndexActive();
 }
 
 bool IndexCall(void (*op)()) {
@@ -50,18 +50,19 @@ bool IndexCall(void (*op)()) {
 }
 
 void GoTop() {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   if (CheckOpen("GoTop")) return;
   WorkArea& area = *CurrentWorkArea();
   if (area.RecCount <= 0) return;
   bool keyOrder = KeyOrder();
   int32_t n = 1;
-  if (keyOrder && !IndexMove(registry.index.IndexFirst, n)) return;
+  if (keyOrder && !IndexMove(runtime::state.registry.index.IndexFirst, n)) return;
   if (!Read(area, n)) return;
   while (!RecordVisible() && !area.AtEof && NoError()) {
     if (keyOrder) {
-      if (!IndexMove(registry.index.IndexNext, n)) return;
-      if (registry.index.IndexEof && registry.index.IndexEof()) n = area.RecCount + 1;
+      if (!IndexMove(runtime::state.registry.index.IndexNext, n)) return;
+      if (runtime::state.registry.index.IndexEof && runtime::state.registry.index.IndexEof())
+        n = area.RecCount + 1;
     } else {
       ++n;
     }
@@ -71,11 +72,11 @@ void GoTop() {
       MoveToEnd(area, keyOrder);
     }
   }
-  if (keyOrder && NoError()) IndexCall(registry.index.SaveKeys);
+  if (keyOrder && NoError()) IndexCall(runtime::state.registry.index.SaveKeys);
 }
 
 void SKIP(int32_t n) {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   if (CheckOpen("SKIP()")) return;
   WorkArea& area = *CurrentWorkArea();
   if (n == 0) {
@@ -103,7 +104,7 @@ void SKIP(int32_t n) {
     int32_t m = 0;
     if (n > 0) {
       if (keyOrder) {
-        if (!IndexMove(registry.index.IndexNext, m)) return;
+        if (!IndexMove(runtime::state.registry.index.IndexNext, m)) return;
         hitEnd = m == area.RecNo;
       } else {
         m = area.RecNo + 1;
@@ -114,7 +115,7 @@ void SKIP(int32_t n) {
       }
     } else {
       if (keyOrder) {
-        if (!IndexMove(registry.index.IndexPrev, m)) return;
+        if (!IndexMove(runtime::state.registry.index.IndexPrev, m)) return;
         hitEnd = m == area.RecNo;
       } else {
         m = area.RecNo - 1;
@@ -131,19 +132,19 @@ void SKIP(int32_t n) {
     area.RecNo = area.RecCount + 1;
     area.AtEof = true;
     ClearBuffer(area);
-    if (keyOrder && !IndexCall(registry.index.IndexSync)) return;
+    if (keyOrder && !IndexCall(runtime::state.registry.index.IndexSync)) return;
   }
   if (hitEnd && n < 0) {
     GoTop();
     if (!NoError()) return;
     area.AtBof = true;
-    if (keyOrder && !IndexCall(registry.index.SetIndexBof)) return;
+    if (keyOrder && !IndexCall(runtime::state.registry.index.SetIndexBof)) return;
   }
-  if (keyOrder) IndexCall(registry.index.SaveKeys);
+  if (keyOrder) IndexCall(runtime::state.registry.index.SaveKeys);
 }
 
 void GO(int32_t n) {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   if (CheckOpen("GO")) return;
   WorkArea& area = *CurrentWorkArea();
   if (n > area.RecCount) {
@@ -159,7 +160,8 @@ void GO(int32_t n) {
 
 bool dEOF() {
   if (CheckOpen("dEOF")) return true;
-  if (KeyOrder() && registry.index.IndexEof) return registry.index.IndexEof();
+  if (KeyOrder() && runtime::state.registry.index.IndexEof)
+    return runtime::state.registry.index.IndexEof();
   return CurrentWorkArea()->AtEof;
 }
 

@@ -11,10 +11,10 @@
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 
 namespace dbf {
 
-using runtime::lang;
 using runtime::RaiseError;
 
 namespace {
@@ -41,7 +41,7 @@ double ParseDecimal(const std::string& text) {
 }
 
 char DateSeparator() {
-  switch (lang.DateFormat) {
+  switch (runtime::state.lang.DateFormat) {
     case 1:
     case 4:
     case 5:
@@ -110,10 +110,10 @@ int32_t IntegerValue(const char* text, std::size_t length) {
 std::string DateText(const char* stored, std::size_t length) {
   char s[8];
   for (std::size_t i = 0; i < 8; ++i) s[i] = i < length ? stored[i] : ' ';
-  std::string year = lang.Century ? std::string(s, 4) : std::string(s + 2, 2);
+  std::string year = runtime::state.lang.Century ? std::string(s, 4) : std::string(s + 2, 2);
   std::string month(s + 4, 2), day(s + 6, 2);
   std::string sep(1, DateSeparator());
-  switch (lang.DateFormat) {
+  switch (runtime::state.lang.DateFormat) {
     case 0:
       return month + sep + day + sep + year;
     case 1:
@@ -130,7 +130,7 @@ bool GetDbfRecord(WorkArea& area, int32_t n) {
     return false;
   }
   SpinnerStep();
-  if (runtime::registry.ScaleStep) runtime::registry.ScaleStep();
+  if (runtime::state.registry.ScaleStep) runtime::state.registry.ScaleStep();
   area.AtEof = false;
   area.AtBof = false;
 

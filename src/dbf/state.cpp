@@ -4,6 +4,7 @@
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/runtime.h"
 
 namespace dbf {
 
@@ -17,7 +18,7 @@ void Start() {
   }
   state = DbfState{};
 
-  runtime::DataHooks& hooks = runtime::registry.data;
+  runtime::DataHooks& hooks = runtime::state.registry.data;
   hooks.RecNo = &RecNo;
   hooks.RecCount = &RecCount;
   hooks.GO = &GO;
@@ -26,7 +27,7 @@ void Start() {
   hooks.EveryRecordVisible = &EveryRecordVisible;
   hooks.SpinnerStep = &SpinnerStep;
   hooks.StoredRecords = &StoredRecords;
-  runtime::registry.DataLayerPresent = true;
+  runtime::state.registry.DataLayerPresent = true;
 
   platform::AddExitHandler(&Shutdown);
 }
@@ -35,12 +36,12 @@ void Shutdown() {
   // Runs inside the exit chain, possibly after a halt: a file that does not
   // close must not start a second halt, and the remaining files still close.
   runtime::WithoutHalt([] {
-    uint8_t saved = runtime::registry.CurrentArea;
+    uint8_t saved = runtime::state.registry.CurrentArea;
     for (int slot = kSelectable + 1; slot <= kAreaSlots; ++slot) {
-      runtime::registry.CurrentArea = static_cast<uint8_t>(slot);
+      runtime::state.registry.CurrentArea = static_cast<uint8_t>(slot);
       CloseArea();
     }
-    runtime::registry.CurrentArea = saved;
+    runtime::state.registry.CurrentArea = saved;
     CloseDatabases();
   });
 }

@@ -12,6 +12,7 @@
 #include "runtime/errors.h"
 #include "runtime/keys.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace forms {
@@ -292,7 +293,7 @@ void NextChoice(Edit& e) {
 bool DroppedInReal(const Edit& e, const Key& key) {
   if (e.field.Type != kReal || key.extended) return false;
   int point = DecimalPosition(e.field);
-  if (key.code == static_cast<uint8_t>(runtime::lang.DecimalChar)) {
+  if (key.code == static_cast<uint8_t>(runtime::state.lang.DecimalChar)) {
     return point == 0 || e.pos > point + 1;
   }
   if (key.code == '-') {
@@ -307,7 +308,7 @@ bool DroppedInReal(const Edit& e, const Key& key) {
 // After the decimal character: the whole part is read and written back in
 // the real's own layout, and the cursor goes on to the decimals.
 void AlignWholePart(Edit& e) {
-  std::size_t point = e.text.find(runtime::lang.DecimalChar);
+  std::size_t point = e.text.find(runtime::state.lang.DecimalChar);
   std::string whole = Trim(e.text.substr(0, point));
   bool negative = !whole.empty() && whole[0] == '-';
   double value = screen::StrToReal(whole);
@@ -463,9 +464,9 @@ void Store(const Edit& e) {
     case kLogical: {
       if (t.empty()) break;
       char c = screen::UpCaseChar(t[0]);
-      if (runtime::lang.FalseLetters.find(c) != std::string::npos) {
+      if (runtime::state.lang.FalseLetters.find(c) != std::string::npos) {
         *static_cast<bool*>(v) = false;
-      } else if (runtime::lang.TrueLetters.find(c) != std::string::npos) {
+      } else if (runtime::state.lang.TrueLetters.find(c) != std::string::npos) {
         *static_cast<bool*>(v) = true;
       }
       break;
@@ -512,10 +513,10 @@ void RunBeforeEdit(GetEntry& field) {
   uint8_t outer = state.GetLevel;
   OpenGetLevel();
   if (state.GetLevel == outer) return;  // no level for it: the error is reported
-  runtime::keys.HelpContext = 0;
+  runtime::state.keys.HelpContext = 0;
   uint8_t exitCode = state.ReadExitCode;
   field.BeforeEdit();
-  runtime::keys.HelpContext = kFormContext;
+  runtime::state.keys.HelpContext = kFormContext;
   while (state.GetLevel > outer + 1) CloseGetLevel();
   ReleaseGets();
   state.ReadExitCode = exitCode;
@@ -544,7 +545,7 @@ std::optional<Exit> TakeKey(Edit& e, bool choices) {
   Exit exit = key.code == kIgnored ? Exit::Stay : Act(e, key);
   e.firstKey = false;
   if (field.Type == kReal && !key.extended &&
-      key.code == static_cast<uint8_t>(runtime::lang.DecimalChar)) {
+      key.code == static_cast<uint8_t>(runtime::state.lang.DecimalChar)) {
     AlignWholePart(e);
   }
   if (key.code == kEnter && e.changed && IsNumericType(field.Type) && e.length > 1) {
@@ -664,7 +665,7 @@ void ReadGets() {
   state.ReadExitCode = 0;
   GetLevelTable& level = CurrentLevel();
   if (level.Count == 0) return;
-  runtime::keys.HelpContext = kFormContext;
+  runtime::state.keys.HelpContext = kFormContext;
   for (int i = 1; i <= level.Count; ++i) ShowGet(i, true);
   int number = state.SGNextField >= 1 && state.SGNextField <= level.Count ? state.SGNextField : 1;
   state.SGNextField = 0;
@@ -677,7 +678,7 @@ void ReadGets() {
     backwards = next != 0 && next < number;
     number = next;
   }
-  runtime::keys.HelpContext = 0;
+  runtime::state.keys.HelpContext = 0;
   state.Editing = nullptr;
   for (int i = 0; i < level.Count; ++i) {
     const GetEntry& field = *level.Table[i];

@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace forms {
@@ -149,7 +150,7 @@ std::string FieldText(const GetEntry& field, int length, bool editing) {
   } else {
     switch (field.Type) {
       case kLogical: {
-        const std::string& chars = runtime::lang.LogicalChars;
+        const std::string& chars = runtime::state.lang.LogicalChars;
         bool on = *static_cast<const bool*>(field.Variable);
         if (chars.size() > size_t(on)) text = chars.substr(on ? 1 : 0, 1);
         break;
@@ -193,8 +194,8 @@ void SetRange(GetEntry& field, std::string_view low, std::string_view high) {
 }
 
 std::string DateTemplate() {
-  bool century = runtime::lang.Century;
-  switch (runtime::lang.DateFormat) {
+  bool century = runtime::state.lang.Century;
+  switch (runtime::state.lang.DateFormat) {
     case 1:
       return century ? "9999.99.99" : "99.99.99";
     case 3:
@@ -211,7 +212,7 @@ std::string DateTemplate() {
 std::string RealTemplate(int width, int decimals) {
   std::string t(width, '#');
   int point = width - decimals;  // 1-based position of the decimal character
-  if (decimals > 0 && point >= 1) t[point - 1] = runtime::lang.DecimalChar;
+  if (decimals > 0 && point >= 1) t[point - 1] = runtime::state.lang.DecimalChar;
   return t;
 }
 
@@ -233,7 +234,7 @@ std::string ApplyTypeRules(GetEntry& field, int width) {
       if (field.Width >= 3) SetRange(field, "0", "255");
       break;
     case kDate:
-      field.Width = runtime::lang.Century ? 10 : 8;
+      field.Width = runtime::state.lang.Century ? 10 : 8;
       return DateTemplate();
     case kTime:
       field.Decimals = 0;

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "runtime/errors.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace forms {
@@ -33,7 +34,7 @@ bool Contains(const std::string& set, char ch) {
 bool TypeAccepts(uint8_t type, char ch) {
   switch (type) {
     case kLogical:
-      return Contains(runtime::lang.LogicalLetters, ch);
+      return Contains(runtime::state.lang.LogicalLetters, ch);
     case kByte:
     case kWord:
       return IsDigit(ch) || ch == ' ';
@@ -42,7 +43,7 @@ bool TypeAccepts(uint8_t type, char ch) {
     case kLongInt:
       return IsDigit(ch) || ch == ' ' || ch == '-';
     case kReal:
-      return IsDigit(ch) || ch == ' ' || ch == '-' || ch == runtime::lang.DecimalChar;
+      return IsDigit(ch) || ch == ' ' || ch == '-' || ch == runtime::state.lang.DecimalChar;
     case kShowOnly:
       return false;
     default:
@@ -56,7 +57,7 @@ bool TemplateAccepts(char templateChar, char& ch) {
     case '9':
       return IsDigit(ch) || ch == ' ';
     case '#':
-      return IsDigit(ch) || ch == ' ' || ch == '-' || ch == runtime::lang.DecimalChar;
+      return IsDigit(ch) || ch == ' ' || ch == '-' || ch == runtime::state.lang.DecimalChar;
     case 'A':
       if (!IsLetter(ch)) return false;
       ch = screen::UpCaseChar(ch);
@@ -64,10 +65,10 @@ bool TemplateAccepts(char templateChar, char& ch) {
     case 'a':
       return IsLetter(ch);
     case 'L':
-      return Contains(runtime::lang.LogicalLetters, ch);
+      return Contains(runtime::state.lang.LogicalLetters, ch);
     case 'Y': {
       char upper = screen::UpCaseChar(ch);
-      const std::string& chars = runtime::lang.LogicalChars;
+      const std::string& chars = runtime::state.lang.LogicalChars;
       if (chars.substr(0, 2).find(upper) == std::string::npos) return false;
       ch = upper;
       return true;

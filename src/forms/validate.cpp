@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "runtime/keys.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace forms {
@@ -67,7 +68,7 @@ void ShowRangeMessage(const GetEntry& field) {
   PlaceCursor(19 + int(message.size()), row);
   screen::RefreshShadow();
   screen::WaitKey();
-  runtime::keys.HelpContext = kFormContext;
+  runtime::state.keys.HelpContext = kFormContext;
   screen::RestoreScreenCells(saved, first, 80);
   screen::RefreshShadow();
 }
@@ -131,10 +132,10 @@ using namespace detail;
 
 bool DateValid(std::string_view date) {
   date = date.substr(0, std::min<std::size_t>(date.size(), 10));
-  bool century = runtime::lang.Century;
+  bool century = runtime::state.lang.Century;
   int yearLength = century ? 4 : 2;
   int monthAt = 4, dayAt = 1, yearAt = 7;
-  switch (runtime::lang.DateFormat) {
+  switch (runtime::state.lang.DateFormat) {
     case 0:
       monthAt = 1, dayAt = 4, yearAt = 7;
       break;

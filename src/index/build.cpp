@@ -28,9 +28,6 @@
 
 namespace idx {
 
-using runtime::errors;
-using runtime::registry;
-
 namespace {
 
 constexpr int64_t kMaxBudget = 589824;  // 90000h bytes of sort pages at most
@@ -373,7 +370,7 @@ void WriteRoot(const Subtree& t, NodeBuffer& node) {
 void ShowVisit(int32_t n) {
   DataSpinnerStep();
   if (state.ShowIndexProgress) ProgressCount(n, 5);
-  if (registry.ScaleStep) registry.ScaleStep();
+  if (runtime::state.registry.ScaleStep) runtime::state.registry.ScaleStep();
 }
 
 // Writes positions 1..N (sorted order) as the balanced tree. The nodes are
@@ -432,14 +429,15 @@ void PreviousLine() {
 // the distance between two of them and the key's place in one.
 const uint8_t* StoredKeys(KeyPlace& place, std::size_t& stride) {
   Build& b = build;
-  if (!registry.DataLayerPresent || !registry.data.StoredRecords) return nullptr;
+  if (!runtime::state.registry.DataLayerPresent || !runtime::state.registry.data.StoredRecords)
+    return nullptr;
   KeyPlaceFunction find = nullptr;
   for (const KeyPlaceEntry& e : state.keyPlaces) {
     if (e.key == b.keyFunction) find = e.place;
   }
   if (!find || !find(place)) return nullptr;
   if (!b.soundex && place.length != std::size_t(b.K)) return nullptr;
-  const uint8_t* stored = registry.data.StoredRecords(&stride);
+  const uint8_t* stored = runtime::state.registry.data.StoredRecords(&stride);
   if (!stored || place.offset + place.length > stride) return nullptr;
   return stored;
 }
@@ -471,7 +469,7 @@ void FrameEntry(uint8_t* entry, int32_t r) {
 // What GO shows of reading a record: the busy indicator and the scale.
 void ShowRead() {
   DataSpinnerStep();
-  if (registry.ScaleStep) registry.ScaleStep();
+  if (runtime::state.registry.ScaleStep) runtime::state.registry.ScaleStep();
 }
 
 // The key of record r, transformed, into the entry's key bytes; from the
@@ -743,7 +741,7 @@ void WriteHeader(const IndexHeader& header) {
 }
 
 void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
-  errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   if (Blank(fileName)) Fail(220, "Kein Indexdatei_Name. [Index_On/MakeIndex]");
   NameOptions options = TakeOptions(fileName);
   const bool soundex = options.soundex;
@@ -827,9 +825,9 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
     header.firstRecord = header.lastRecord = record;
   } else {
     int32_t remembered = DataRecNo();
-    registry.IndexBuildRunning = true;
+    runtime::state.registry.IndexBuildRunning = true;
     SortAndWrite(header.firstRecord, header.lastRecord);
-    registry.IndexBuildRunning = false;
+    runtime::state.registry.IndexBuildRunning = false;
     DataGO(remembered);
   }
   WriteHeader(header);
@@ -854,7 +852,7 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
 void AbandonBuild() {
   Build& b = build;
   if (!b.active) return;
-  registry.IndexBuildRunning = false;
+  runtime::state.registry.IndexBuildRunning = false;
   CloseTemp();
   if (b.file.fd >= 0) platform::CloseFile(b.file);
   if (b.fileCreated) platform::EraseFile(b.partName);
@@ -891,7 +889,7 @@ void Index_On(KeyFunction keyFunction, const std::string& fileName) {
     CloseIndexes();
     if (Slot(1).c) Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen (L1705).");
     MakeIndex(keyFunction, fileName);
-    if (errors.ErrorCode == 0) SET_INDEX_TO(keyFunction, fileName, 1);
+    if (runtime::state.errors.ErrorCode == 0) SET_INDEX_TO(keyFunction, fileName, 1);
   });
 }
 

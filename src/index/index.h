@@ -2,11 +2,11 @@
 // files of the work areas, opened in 16 order slots per area (order 1, the
 // master index, drives FIND and navigation in key order), a node cache for
 // the master index, key search and ordered navigation offered to the
-// data-file layer as runtime::registry.index, and the building of an index
+// data-file layer as runtime::state.registry.index, and the building of an index
 // with a paged sort.
 //
-// The layer reaches the data file only through runtime::registry.data and acts
-// on runtime::registry.CurrentArea. Failures go through runtime::RaiseError;
+// The layer reaches the data file only through runtime::state.registry.data and acts
+// on runtime::state.registry.CurrentArea. Failures go through runtime::RaiseError;
 // with HaltOnError off a failing public operation (SET_INDEX_TO, FIND,
 // Index_On, MakeIndex, CloseIndexes, LoadNode, ReadNode, and every hook the
 // data-file layer calls) is abandoned at the failure and returns with
@@ -23,6 +23,7 @@
 #include "index/format.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "runtime/runtime.h"
 
 namespace idx {
 

@@ -15,9 +15,6 @@ namespace idx {
 IndexState state;
 const char* const kTempSortFileName = "843~~567.$$$";
 
-using runtime::errors;
-using runtime::registry;
-
 // --- Failures and the data-file layer.
 
 void Fail(uint16_t code, const std::string& text) {
@@ -26,36 +23,42 @@ void Fail(uint16_t code, const std::string& text) {
 }
 
 void CheckDataError() {
-  if (errors.ErrorCode != 0) throw Abandon{};
+  if (runtime::state.errors.ErrorCode != 0) throw Abandon{};
 }
 
 int32_t DataRecNo() {
-  return registry.DataLayerPresent && registry.data.RecNo ? registry.data.RecNo() : 0;
+  return runtime::state.registry.DataLayerPresent && runtime::state.registry.data.RecNo
+             ? runtime::state.registry.data.RecNo()
+             : 0;
 }
 int32_t DataRecCount() {
-  return registry.DataLayerPresent && registry.data.RecCount ? registry.data.RecCount() : 0;
+  return runtime::state.registry.DataLayerPresent && runtime::state.registry.data.RecCount
+             ? runtime::state.registry.data.RecCount()
+             : 0;
 }
 void DataGO(int32_t recno) {
-  if (!registry.DataLayerPresent || !registry.data.GO) return;
-  registry.data.GO(recno);
+  if (!runtime::state.registry.DataLayerPresent || !runtime::state.registry.data.GO) return;
+  runtime::state.registry.data.GO(recno);
   CheckDataError();
 }
 std::string DataDbfName() {
-  return registry.DataLayerPresent && registry.data.DbfName ? registry.data.DbfName()
-                                                            : std::string();
+  return runtime::state.registry.DataLayerPresent && runtime::state.registry.data.DbfName
+             ? runtime::state.registry.data.DbfName()
+             : std::string();
 }
 bool DataRecordVisible() {
-  return !registry.DataLayerPresent || !registry.data.RecordVisible ||
-         registry.data.RecordVisible();
+  return !runtime::state.registry.DataLayerPresent || !runtime::state.registry.data.RecordVisible ||
+         runtime::state.registry.data.RecordVisible();
 }
 void DataSpinnerStep() {
-  if (registry.DataLayerPresent && registry.data.SpinnerStep) registry.data.SpinnerStep();
+  if (runtime::state.registry.DataLayerPresent && runtime::state.registry.data.SpinnerStep)
+    runtime::state.registry.data.SpinnerStep();
 }
 
 // --- Slots and nodes.
 
 Ix Slot(int order) {
-  int area = registry.CurrentArea;
+  int area = runtime::state.registry.CurrentArea;
   if (area < 1 || area > kAreas || order < 1 || order > kOrders) return Ix{nullptr, area, order};
   return Ix{state.table[area][order], area, order};
 }
@@ -68,8 +71,10 @@ bool PlainOrder(int order, KeyFunction keyFunction, int keyLength) {
   const IndexControl* c = Control(order);
   if (!c || c->keyFunction != keyFunction || c->keyLength != keyLength) return false;
   if (c->descending || c->soundex) return false;
-  if (!registry.DataLayerPresent || !registry.data.EveryRecordVisible) return false;
-  return c->header.recordCount == DataRecCount() && registry.data.EveryRecordVisible();
+  if (!runtime::state.registry.DataLayerPresent || !runtime::state.registry.data.EveryRecordVisible)
+    return false;
+  return c->header.recordCount == DataRecCount() &&
+         runtime::state.registry.data.EveryRecordVisible();
 }
 
 std::string IndexFileName(int order) {
@@ -236,14 +241,14 @@ void ExitHandler() {
   AbandonBuild();
   // The program is ending: what closing leaves in ErrorCode goes nowhere,
   // and the code of a halt in progress stays as it was.
-  uint16_t savedCode = errors.ErrorCode;
-  uint8_t savedArea = registry.CurrentArea;
+  uint16_t savedCode = runtime::state.errors.ErrorCode;
+  uint8_t savedArea = runtime::state.registry.CurrentArea;
   for (int area = 1; area <= kIndexAreas; ++area) {
-    registry.CurrentArea = uint8_t(area);
+    runtime::state.registry.CurrentArea = uint8_t(area);
     CloseIndexes();
   }
-  registry.CurrentArea = savedArea;
-  errors.ErrorCode = savedCode;
+  runtime::state.registry.CurrentArea = savedArea;
+  runtime::state.errors.ErrorCode = savedCode;
 }
 
 }  // namespace
@@ -261,10 +266,10 @@ void CloseIndex(int area, int order) {
 
 void CloseIndexes() {
   PublicOperation op;
-  bool savedHalt = errors.HaltOnError;
-  errors.HaltOnError = false;
-  errors.ErrorCode = 0;
-  int area = registry.CurrentArea;
+  bool savedHalt = runtime::state.errors.HaltOnError;
+  runtime::state.errors.HaltOnError = false;
+  runtime::state.errors.ErrorCode = 0;
+  int area = runtime::state.registry.CurrentArea;
   // A file that fails to close must not keep the others open; the failure
   // stays in ErrorCode (a later successful close does not clear it).
   for (int order = 1; order <= kOrders; ++order) {
@@ -273,21 +278,21 @@ void CloseIndexes() {
     } catch (const Abandon&) {
     }
   }
-  errors.HaltOnError = savedHalt;
+  runtime::state.errors.HaltOnError = savedHalt;
 }
 
 // --- Opening.
 
 void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int order) {
   Guarded([&] {
-    errors.ErrorCode = 0;
+    runtime::state.errors.ErrorCode = 0;
     if (order < 1 || order > kOrders) {
       Fail(220, cp437("Indexdatei-Anordnungsparameter außer Reichweite [Set_Index_To(<>,") +
                     fileName + "," + Decimal(order) + ")]");
     }
     if (Slot(order).c) {
-      CloseIndex(registry.CurrentArea, order);
-      if (errors.ErrorCode != 0) throw Abandon{};
+      CloseIndex(runtime::state.registry.CurrentArea, order);
+      if (runtime::state.errors.ErrorCode != 0) throw Abandon{};
     }
     if (Blank(fileName)) return;
     NameOptions options = TakeOptions(fileName);
@@ -302,7 +307,7 @@ void SET_INDEX_TO(KeyFunction keyFunction, const std::string& fileName, int orde
                     cp437(" ohne offene DBF Datei zu öffnen.") + where);
     }
     OpenIndexFile(keyFunction, name, order, options.cache, options.soundex, options.descending);
-    if (errors.ErrorCode == 0 && Slot(order).c) SaveKeys();
+    if (runtime::state.errors.ErrorCode == 0 && Slot(order).c) SaveKeys();
   });
 }
 
@@ -342,9 +347,9 @@ void RefuseSecondOpening(int area, int order, const std::string& name) {
       IndexControl* other = state.table[a][o];
       if (!other || (a == area && o == order) || UpperCase(other->fileName) != upper) continue;
       std::string thisDbf = DataDbfName();
-      registry.CurrentArea = uint8_t(a);
+      runtime::state.registry.CurrentArea = uint8_t(a);
       std::string otherDbf = DataDbfName();
-      registry.CurrentArea = uint8_t(area);
+      runtime::state.registry.CurrentArea = uint8_t(area);
       Fail(220, cp437("Indexdatei bereits geöffnet: ") + name + cp437(" für ") + otherDbf + "\n\r" +
                     cp437("Versuch Indexdatei gleichen Namens zu öffnen für ") + thisDbf +
                     ". [Index_On]");
@@ -452,7 +457,7 @@ int32_t CheckHeader(IndexControl& c, const std::string& name, bool lengthAgrees)
 
 void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order, bool cache,
                bool soundex, bool descending) {
-  const int area = registry.CurrentArea;
+  const int area = runtime::state.registry.CurrentArea;
   if (area < 1 || area > kIndexAreas || order < 1 || order > kOrders) return;
   // The name is completed before it is expanded, so that a long directory
   // does not cut the extension off.
@@ -484,7 +489,7 @@ void OpenIndexFile(KeyFunction keyFunction, std::string fileName, int order, boo
 
 void ReopenIndex(int order) {
   Guarded([&] {
-    errors.ErrorCode = 0;
+    runtime::state.errors.ErrorCode = 0;
     Ix ix = Slot(order);
     if (!ix.c) return;
     PositionAsOpened(ix, DataRecCount());
@@ -502,7 +507,7 @@ void Start() {
   state = IndexState{};
   state.UseMapping = keepMapping;
   platform::AddExitHandler(ExitHandler);
-  runtime::IndexHooks& h = registry.index;
+  runtime::IndexHooks& h = runtime::state.registry.index;
   h.IndexActive = IndexActive;
   h.IndexFirst = IndexFirst;
   h.IndexLast = IndexLast;
@@ -515,7 +520,7 @@ void Start() {
   h.SaveKeys = SaveKeys;
   h.CloseIndexes = CloseIndexes;
   h.Found = &state.Found;
-  registry.IndexLayerPresent = true;
+  runtime::state.registry.IndexLayerPresent = true;
 }
 
 }  // namespace idx

@@ -4,10 +4,9 @@
 #include "index/internal.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/runtime.h"
 
 namespace idx {
-
-using runtime::errors;
 
 namespace {
 
@@ -59,7 +58,7 @@ void Stepped(const Ix& ix, int delta) {
 void SaveKeysOfArea() {
   // Called for every record the data file moves to: the slots are read from
   // the table directly.
-  const int area = runtime::registry.CurrentArea;
+  const int area = runtime::state.registry.CurrentArea;
   if (area < 1 || area > kAreas) return;
   IndexControl* const* slots = state.table[area];
   for (int order = 1; order <= kOrders; ++order) {
@@ -83,7 +82,7 @@ struct SearchMode {
 // visible record was reached).
 bool Search(const Ix& ix, std::string key, SearchMode mode) {
   IndexControl& c = *ix.c;
-  errors.ErrorCode = 0;  // every search starts afresh, as FIND does
+  runtime::state.errors.ErrorCode = 0;  // every search starts afresh, as FIND does
   const int32_t start = NodeNumber(Current(ix));
   c.walk = 0;
   Load(ix, 1);
@@ -151,7 +150,7 @@ bool Search(const Ix& ix, std::string key, SearchMode mode) {
 // The leftmost (toward < 0) or rightmost node.
 int32_t Outermost(const Ix& ix, bool left) {
   IndexControl& c = *ix.c;
-  errors.ErrorCode = 0;  // a search, like FIND
+  runtime::state.errors.ErrorCode = 0;  // a search, like FIND
   state.Found = false;
   Load(ix, 1);
   int64_t steps = 0;
@@ -246,7 +245,7 @@ int32_t PrevOf(const Ix& ix) {
 
 void FIND(const std::string& key) {
   Guarded([&] {
-    errors.ErrorCode = 0;
+    runtime::state.errors.ErrorCode = 0;
     std::string dbfName = DataDbfName();
     if (dbfName.empty()) Fail(215, "[FIND]");
     Ix ix = Slot(1);

@@ -57,11 +57,11 @@ void SetCountryFromDos() {
     default:
       code = 0;
   }
-  lang.Language = code;
-  lang.DateFormat = code;
+  state.lang.Language = code;
+  state.lang.DateFormat = code;
   bool comma = code >= 3 && code <= 6;
-  lang.DecimalChar = comma ? ',' : '.';
-  lang.ThousandsChar = comma ? '.' : ',';
+  state.lang.DecimalChar = comma ? ',' : '.';
+  state.lang.ThousandsChar = comma ? '.' : ',';
 }
 
 std::string DefaultExt(const std::string& name, const std::string& extension) {
@@ -72,10 +72,7 @@ std::string DefaultExt(const std::string& name, const std::string& extension) {
 }
 
 void Start() {
-  errors = ErrorState{};
-  registry = Registry{};
-  keys = KeyState{};
-  lang = LanguageSettings{};
+  state = RuntimeState{};
   SetCountryFromDos();
 }
 

@@ -13,7 +13,6 @@ struct ErrorState {
   void (*ErrorProc)() = nullptr;
   bool WaitOnHalt = false;
 };
-extern ErrorState errors;
 
 // Records code and text; ends the program through ErrorHalt when HaltOnError.
 void RaiseError(uint16_t code, std::string text);
@@ -22,19 +21,25 @@ void ErrorHalt();
 // The fixed message of a code ("Unbekannter Fehler" when it has none).
 std::string ErrorMessage(uint16_t code);
 
+// HaltOnError off for as long as it lives; then back as it was.
+struct HaltSuspended {
+  HaltSuspended();
+  ~HaltSuspended();
+  HaltSuspended(const HaltSuspended&) = delete;
+  HaltSuspended& operator=(const HaltSuspended&) = delete;
+  bool saved;
+};
+// The ErrorCode recorded last.
+uint16_t LastErrorCode();
+
 // Runs fn with HaltOnError off and restores it; returns the ErrorCode left.
 template <typename Fn>
 uint16_t WithoutHalt(Fn&& fn) {
-  bool saved = errors.HaltOnError;
-  errors.HaltOnError = false;
-  try {
+  {
+    HaltSuspended off;
     fn();
-  } catch (...) {
-    errors.HaltOnError = saved;
-    throw;
   }
-  errors.HaltOnError = saved;
-  return errors.ErrorCode;
+  return LastErrorCode();
 }
 
 }  // namespace runtime

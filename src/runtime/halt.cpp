@@ -6,33 +6,34 @@
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "runtime/keys.h"
+#include "runtime/runtime.h"
 
 namespace runtime {
 
 void ErrorHalt() {
-  if (errors.ErrorProc) {
-    errors.ErrorProc();
+  if (state.errors.ErrorProc) {
+    state.errors.ErrorProc();
     return;
   }
-  if (errors.ErrorCode == 0) return;
-  std::string message = ErrorMessage(errors.ErrorCode);
+  if (state.errors.ErrorCode == 0) return;
+  std::string message = ErrorMessage(state.errors.ErrorCode);
 
   platform::ConWrite("\a\r\n");
   int lines = 1;
-  for (char c : errors.ErrorText) lines += c == '\n';
-  if (errors.WaitOnHalt) ++lines;
+  for (char c : state.errors.ErrorText) lines += c == '\n';
+  if (state.errors.WaitOnHalt) ++lines;
 
   platform::ConWindow(1, 1, 80, lines + 5);
   platform::ConSetTextAttr(0x0E);
   platform::ConClrScr();
-  std::string number = std::to_string(errors.ErrorCode);
+  std::string number = std::to_string(state.errors.ErrorCode);
   if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
   platform::ConWriteLn();
   platform::ConWriteLn("Programmhalt.");
   platform::ConWriteLn("Fehler Nr. " + number + " (" + message + ")");
-  platform::ConWriteLn(errors.ErrorText);
-  errors.ErrorText.clear();
-  if (errors.WaitOnHalt) {
+  platform::ConWriteLn(state.errors.ErrorText);
+  state.errors.ErrorText.clear();
+  if (state.errors.WaitOnHalt) {
     platform::ConWriteLn(cp437("Weiter: Taste drücken."));
     platform::ConWrite(std::string(80, '-'));
     while (KeyWaiting()) GetKey();
@@ -46,7 +47,7 @@ void ErrorHalt() {
   platform::ConGotoXY(1, lines + 6);
   // The halt text must stay readable in the terminal once the shell is back.
   platform::KeepLinesAfterExit(0, lines + 4);
-  platform::Halt(errors.ErrorCode);
+  platform::Halt(state.errors.ErrorCode);
 }
 
 }  // namespace runtime

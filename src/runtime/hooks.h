@@ -51,6 +51,5 @@ struct Registry {
   void (*ScaleStep)() = nullptr;   // set while a progress scale is open
   bool IndexBuildRunning = false;  // set by the index layer while it builds
 };
-extern Registry registry;
 
 }  // namespace runtime

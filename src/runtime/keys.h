@@ -15,7 +15,6 @@ struct KeyState {
   // The screen layer's coordinate mode, kept across IdleProc; set by the screen layer.
   bool* CoordinateMode = nullptr;
 };
-extern KeyState keys;
 
 bool KeyWaiting();
 uint8_t GetKey();

@@ -19,6 +19,5 @@ struct LanguageSettings {
   std::string LogicalLetters = "FNTYfnty";
   std::string LogicalChars = "NY";  // shown for false, true
 };
-extern LanguageSettings lang;
 
 }  // namespace runtime

@@ -1,9 +1,23 @@
-// Start of the runtime layer and its country and file-name services.
+// The runtime layer's state, in one place, its start, and its country and
+// file-name services.
 #pragma once
 
 #include <string>
 
+#include "runtime/errors.h"
+#include "runtime/hooks.h"
+#include "runtime/keys.h"
+#include "runtime/language.h"
+
 namespace runtime {
+
+struct RuntimeState {
+  ErrorState errors;
+  Registry registry;  // the operation tables the data-file and index layers register
+  KeyState keys;
+  LanguageSettings lang;
+};
+extern RuntimeState state;
 
 // First layer start: error state and registration tables emptied, help
 // procedure cleared, work area 1 current, country settings from the system.

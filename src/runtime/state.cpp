@@ -1,14 +1,8 @@
-// The runtime layer's shared state, in one place.
-#include "runtime/errors.h"
-#include "runtime/hooks.h"
-#include "runtime/keys.h"
-#include "runtime/language.h"
+// The runtime layer's state, in one place.
+#include "runtime/runtime.h"
 
 namespace runtime {
 
-ErrorState errors;
-Registry registry;
-KeyState keys;
-LanguageSettings lang;
+RuntimeState state;
 
 }  // namespace runtime

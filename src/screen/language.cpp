@@ -2,6 +2,7 @@
 // and the date layout, by language code.
 #include "runtime/language.h"
 
+#include "runtime/runtime.h"
 #include "screen/text.h"
 
 namespace screen {
@@ -33,7 +34,7 @@ constexpr LanguageRow kLanguages[7] = {
 
 void SetLanguage(int code) {
   if (code < 0 || code > 6) code = 0;
-  runtime::LanguageSettings& lang = runtime::lang;
+  runtime::LanguageSettings& lang = runtime::state.lang;
   lang.Language = static_cast<uint8_t>(code);
   if (code != 1) {
     const LanguageRow& row = kLanguages[code];
@@ -48,11 +49,11 @@ void SetLanguage(int code) {
 }
 
 void SetDateFormat(int code) {
-  runtime::lang.DateFormat = static_cast<uint8_t>(code >= 0 && code <= 6 ? code : 0);
+  runtime::state.lang.DateFormat = static_cast<uint8_t>(code >= 0 && code <= 6 ? code : 0);
 }
 
 void SetCenturyOff() {
-  runtime::lang.Century = false;
+  runtime::state.lang.Century = false;
 }
 
 }  // namespace screen

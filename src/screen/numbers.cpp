@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/text.h"
 
 namespace screen {
@@ -79,7 +80,7 @@ std::string RealToStr(double value, int width, int decimals) {
   int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
   std::string text(length > 0 ? length : 0, '\0');
   std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
-  char decimalChar = runtime::lang.DecimalChar;
+  char decimalChar = runtime::state.lang.DecimalChar;
   if (decimals > 0 && decimalChar != '.') std::replace(text.begin(), text.end(), '.', decimalChar);
   return RightAlign(std::move(text), width);
 }
@@ -91,7 +92,7 @@ int16_t StrToInt(std::string_view input) {
     s.erase(0, 1);
     EraseLeading(s, " ");
   }
-  RemoveAll(s, runtime::lang.DecimalChar == '.' ? ',' : '.');
+  RemoveAll(s, runtime::state.lang.DecimalChar == '.' ? ',' : '.');
   if (std::size_t dollar = s.find('$'); dollar != std::string::npos) s.erase(dollar, 1);
   CutAtBlank(s);
   s = s.substr(0, s.find_first_not_of("0123456789-"));
@@ -101,7 +102,7 @@ int16_t StrToInt(std::string_view input) {
 }
 
 double StrToReal(std::string_view input) {
-  const char decimalChar = runtime::lang.DecimalChar;
+  const char decimalChar = runtime::state.lang.DecimalChar;
   std::string s(input);
   RemoveAll(s, '$');
   EraseLeading(s, " +");

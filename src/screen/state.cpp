@@ -3,6 +3,7 @@
 #include "platform/video.h"
 #include "runtime/keys.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -26,9 +27,9 @@ void Start() {
   if (platform::CursorShapeWord() == 0) SetCursorShape(state.video.NormalCursor);
   state.video.StartCursor = GetCursorShape();
   // The key reader keeps the coordinate mode across its idle procedure.
-  runtime::keys.CoordinateMode = &state.RowColMode;
+  runtime::state.keys.CoordinateMode = &state.RowColMode;
   platform::AddExitHandler(ExitScreen);
-  SetLanguage(runtime::lang.Language);
+  SetLanguage(runtime::state.lang.Language);
 }
 
 }  // namespace screen

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 
 namespace screen {
 
@@ -60,7 +61,7 @@ char LowCaseChar(char ch) {
 }
 
 std::string UpperStr(std::string_view s) {
-  bool german = runtime::lang.Language == 5;
+  bool german = runtime::state.lang.Language == 5;
   std::string out;
   out.reserve(s.size());
   for (char ch : s) {

@@ -1,7 +1,7 @@
 // The toolkit's small services that do not draw: key codes, waiting for a key,
 // blank and character strings, trimming, case with the umlauts of code page
 // 437, decimal text for numbers and back, the language settings (they live in
-// runtime::lang), the warning tone and the file query. Texts are CP437 and
+// runtime::state.lang), the warning tone and the file query. Texts are CP437 and
 // results are cut at 255 characters.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "runtime/runtime.h"
 
 namespace screen {
 
@@ -56,7 +57,7 @@ int16_t StrToInt(std::string_view s);
 double StrToReal(std::string_view s);
 int32_t StrToLong(std::string_view s);
 
-// --- Language settings (runtime::lang).
+// --- Language settings (runtime::state.lang).
 void SetLanguage(int code);
 void SetDateFormat(int code);
 void SetCenturyOff();

@@ -9,6 +9,7 @@
 #include "dbf/dbf.h"
 #include "platform/database_replace.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "serve/state.h"
 
@@ -21,9 +22,9 @@ constexpr const char* kIndexFiles[2] = {"CHST.IND", "CHTR.IND"};
 
 // A halt of the toolkit ends the request it came in, not the service.
 void ThrowTrouble() {
-  if (runtime::errors.ErrorCode == 0) return;
-  DatabaseTrouble trouble{runtime::errors.ErrorCode, app::HaltLines()};
-  runtime::errors.ErrorText.clear();
+  if (runtime::state.errors.ErrorCode == 0) return;
+  DatabaseTrouble trouble{runtime::state.errors.ErrorCode, app::HaltLines()};
+  runtime::state.errors.ErrorText.clear();
   throw trouble;
 }
 
@@ -60,7 +61,7 @@ void Remember() {
 
 // Opens the database; the trouble when it cannot be.
 bool Open(DatabaseTrouble& trouble) {
-  runtime::errors.ErrorProc = ThrowTrouble;
+  runtime::state.errors.ErrorProc = ThrowTrouble;
   try {
     app::DatabaseInit();
     Remember();

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/keys.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "screen/text.h"
 #include "windows/windows.h"
@@ -454,13 +455,13 @@ uint8_t CENTERTEXT(std::string_view textIn, std::string_view keys) {
   if (IsPrompt(ending)) ShowPrompt(place, ending, wait);
   screen::RefreshShadow();
 
-  const uint8_t savedContext = runtime::keys.HelpContext;
-  runtime::keys.HelpContext = kBoxHelpContext;
+  const uint8_t savedContext = runtime::state.keys.HelpContext;
+  runtime::state.keys.HelpContext = kBoxHelpContext;
   wait.start = platform::Ticks();
   wait.lastScroll = wait.start;
   wait.ticks = static_cast<uint32_t>(options.seconds) * 182 / 10;
   const uint8_t result = Answer(ending, row, buttonRow, upperKeys, wait);
-  runtime::keys.HelpContext = savedContext;
+  runtime::state.keys.HelpContext = savedContext;
 
   screen::SetCursorShape(saved.shape);
   platform::RestoreConsoleCursor(saved.cursor);

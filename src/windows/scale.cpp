@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/hooks.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "screen/text.h"
 #include "windows/windows.h"
@@ -174,7 +175,7 @@ void OpenScale() {
   // the pass shows (k - 1) / (ScaleTotal - 1) of the bar: full at the last.
   s.LastRecNo = 0;
   s.ScaleTotal = dbf::RecCount();
-  runtime::registry.ScaleStep = AdvanceScale;
+  runtime::state.registry.ScaleStep = AdvanceScale;
   restore();
   s.ScaleOpen = true;
 }
@@ -184,7 +185,7 @@ void AdvanceScale() {
   // Called for every record read: the area's own fields, without copies.
   const dbf::WorkArea* area = dbf::CurrentWorkArea();
   if (!s.ScaleOpen || !area || area->Alias != s.ScaleAlias) return;
-  const bool building = runtime::registry.IndexBuildRunning;
+  const bool building = runtime::state.registry.IndexBuildRunning;
   if (building) {
     s.buildToggle = !s.buildToggle;
     if (s.buildToggle) return;
@@ -208,7 +209,7 @@ void CloseScale() {
   ScaleState& s = state.scale;
   if (!s.ScaleOpen) return;
   RestoreRegion(s.region);
-  runtime::registry.ScaleStep = nullptr;
+  runtime::state.registry.ScaleStep = nullptr;
   s.ScaleOpen = false;
 }
 

@@ -1,6 +1,7 @@
 // The windows layer's state, its two unit starts and their exit handlers.
 #include "platform/memory.h"
 #include "runtime/hooks.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "windows/windows.h"
 
@@ -23,8 +24,8 @@ void FreeWindowStack() {
 void FreeScale() {
   ScaleState& s = state.scale;
   s.region = SavedRegion{};
-  if (s.ScaleOpen && runtime::registry.ScaleStep == AdvanceScale) {
-    runtime::registry.ScaleStep = nullptr;
+  if (s.ScaleOpen && runtime::state.registry.ScaleStep == AdvanceScale) {
+    runtime::state.registry.ScaleStep = nullptr;
   }
   s.ScaleOpen = false;
 }

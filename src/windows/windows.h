@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/memory.h"
+#include "runtime/runtime.h"
 
 namespace windows {
 
@@ -124,7 +125,7 @@ void SetScaleColors(int windowForeground, int windowBackground, int barForegroun
 // Opens the scale for the current work area (nothing for an area without a
 // file, with at most one record, or for a window without an inner row).
 void OpenScale();
-// The step procedure, installed as runtime::registry.ScaleStep while open.
+// The step procedure, installed as runtime::state.registry.ScaleStep while open.
 void AdvanceScale();
 // For a pass that reads the records itself: the bar as after the first
 // `records` records of the area (never backwards, at most all of them).

@@ -8,6 +8,7 @@
 #include "index/index.h"
 #include "runtime/hooks.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 
 namespace app_test {
 namespace {
@@ -57,11 +58,11 @@ TEST_F(DatabaseInitTest, BuildsBothMissingIndexesOnTheirRows) {
   EXPECT_EQ(dbf::state.SpinnerColumn, 80);
   EXPECT_EQ(dbf::state.SpinnerRow, 1);
   EXPECT_FALSE(dbf::state.SpinnerVisible);
-  EXPECT_EQ(runtime::registry.CurrentArea, 2);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 2);
   // The toolkit settings the program relies on.
-  EXPECT_EQ(runtime::lang.DecimalChar, ',');
-  EXPECT_EQ(runtime::lang.DateFormat, 5);
-  EXPECT_FALSE(runtime::lang.Century);
+  EXPECT_EQ(runtime::state.lang.DecimalChar, ',');
+  EXPECT_EQ(runtime::state.lang.DateFormat, 5);
+  EXPECT_FALSE(runtime::state.lang.Century);
   EXPECT_TRUE(forms::state.EscapeOn);
   EXPECT_FALSE(forms::state.Confirm);
   EXPECT_EQ(screen::state.NormalColor, 14 + 16 * 1);

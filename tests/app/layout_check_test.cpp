@@ -9,6 +9,7 @@
 #include "app/search_passes.h"
 #include "app_fixture.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 
 namespace app_test {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(LayoutCheckTest, FieldsOfAnotherTypeOrWidthHaltWithTheFieldThatDiffers) {
     Write(c.chst, c.chtr);
     bool master = c.file == std::string("CHST.DBF");
     dbf::USE(c.file, nullptr, 0);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << c.what;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << c.what;
     EXPECT_EQ(app::LayoutMismatch(*dbf::CurrentWorkArea(),
                                   master ? std::span<const app::FieldLayout>(app::kChstLayout)
                                          : std::span<const app::FieldLayout>(app::kChtrLayout)),
@@ -124,7 +125,7 @@ TEST_F(LayoutCheckTest, OtherFieldNamesAndAMolarMassOfAnyWidthWithDecimalsOpen) 
     dbf_fixture::WriteDbf(dir.File("CHTR.DBF"), chtr,
                           {{{"    64-17-5", "Ethanol"}}, {{"  7732-18-5", "Wasser"}}});
     app::DatabaseInit();
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     dbf::Select(1);
     EXPECT_EQ(dbf::RecCount(), 3);
     EXPECT_NEAR(app::Molmasse(app::state.data.chst), 46.07, 1e-9);

@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 #include "screen/screen.h"
 #include "support/layers.h"
 
@@ -59,7 +60,7 @@ class MenuTest : public ::testing::Test {
   void SetUp() override {
     savedActions = app::state.menuActions;
     test_support::StartLayers(test_support::Layer::App);
-    runtime::errors.HaltOnError = false;
+    runtime::state.errors.HaltOnError = false;
     app::state.menuActions = {};
     app::state.UserName = cp437("Dr. Müller, Labor 3");
     app::state.TodayText = " 1. 1.27";
@@ -205,7 +206,7 @@ TEST_F(MenuTest, F7ClosesTheDatabaseClearsTheScreenAndEndsWithStatusZero) {
       dbf_fixture::WriteDbf(dir.File("CHST.DBF"), {{"CASNR", 'C', 11}}, {{{"     7732185"}}});
   dbf::Select(1);
   dbf::USE(file, nullptr, 0);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   ASSERT_NE(dbf::state.WorkAreaTable[1].get(), nullptr);
 
   EXPECT_EQ(RunMenu("a" + ExtKey(scan::F7) + "never read"), 0);

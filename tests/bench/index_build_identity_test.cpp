@@ -30,6 +30,7 @@
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/runtime.h"
 #include "support/layers.h"
 #include "support/reference_quicksort.h"
 
@@ -226,25 +227,25 @@ TEST_P(IndexBuildIdentity, WritesTheFileOfTheReferenceBuild) {
   if (c.keyPlaces) app::RegisterKeyPlaces();
   dbf::Select(2);
   dbf::USE("CHTR.DBF", app::state.data.chtr.bytes, app::ChtrRecord::kSize);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   idx::state.SortThreads = c.sort == Sort::OneThread ? 1 : 4;
   idx::state.LimitSortMemory = c.sort == Sort::Paged;
   if (c.sort == Sort::ShortMemory) {
     // Room for the budget's pages, not for all entries in one block.
     platform::SetMemoryLimit(platform::kDefaultMemoryLimit - platform::MaxAvail() + 800000);
   }
-  realGO = runtime::registry.data.GO;
-  runtime::registry.data.GO = CountingGO;
-  realSpinnerStep = runtime::registry.data.SpinnerStep;
-  runtime::registry.data.SpinnerStep = CountingSpinnerStep;
-  runtime::registry.ScaleStep = CountingScaleStep;
+  realGO = runtime::state.registry.data.GO;
+  runtime::state.registry.data.GO = CountingGO;
+  realSpinnerStep = runtime::state.registry.data.SpinnerStep;
+  runtime::state.registry.data.SpinnerStep = CountingSpinnerStep;
+  runtime::state.registry.ScaleStep = CountingScaleStep;
   goCalls = spinnerSteps = scaleSteps = 0;
   idx::MakeIndex(app::ChtrKey, string("TEST") + c.options);
-  runtime::registry.data.GO = realGO;
-  runtime::registry.data.SpinnerStep = realSpinnerStep;
-  runtime::registry.ScaleStep = nullptr;
+  runtime::state.registry.data.GO = realGO;
+  runtime::state.registry.data.SpinnerStep = realSpinnerStep;
+  runtime::state.registry.ScaleStep = nullptr;
   platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
   if (c.keyPlaces) {
     EXPECT_LE(goCalls, 1) << "the keys were not taken from the stored records";
@@ -325,7 +326,7 @@ TEST_F(IndexBuildIdentity, ShowsTheProgressLinesOfEveryRecordAndNode) {
   dbf::Select(2);
   dbf::USE("CHTR.DBF", app::state.data.chtr.bytes, app::ChtrRecord::kSize);
   idx::ShowIndexProgress();
-  runtime::registry.ScaleStep = SeeTheScreen;
+  runtime::state.registry.ScaleStep = SeeTheScreen;
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     idx::state.SortThreads = threads;
@@ -333,13 +334,13 @@ TEST_F(IndexBuildIdentity, ShowsTheProgressLinesOfEveryRecordAndNode) {
     platform::ConClrScr();
     platform::ConGotoXY(1, 12);
     idx::MakeIndex(app::ChtrKey, "TEST" + std::to_string(threads));
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     ASSERT_EQ(seenAtSteps.size(), expected.size());
     std::size_t differ = 0;
     while (differ < expected.size() && seenAtSteps[differ] == expected[differ]) ++differ;
     EXPECT_EQ(differ, expected.size()) << "the screens differ from step " << differ << " on";
   }
-  runtime::registry.ScaleStep = nullptr;
+  runtime::state.registry.ScaleStep = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,6 +27,7 @@
 #include "platform/system.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
+#include "runtime/runtime.h"
 #include "support/layers.h"
 
 namespace {
@@ -68,12 +69,12 @@ class IndexIdentity : public ::testing::Test {
     ::unlink("CHTR.IND");
     test_support::StartLayers(test_support::Layer::App);
     idx::state.LimitSortMemory = limitSortMemory;
-    realSpinnerStep = runtime::registry.data.SpinnerStep;
-    runtime::registry.data.SpinnerStep = WatchingSpinnerStep;
+    realSpinnerStep = runtime::state.registry.data.SpinnerStep;
+    runtime::state.registry.data.SpinnerStep = WatchingSpinnerStep;
     tempSeen = false;
     tempBytes = 0;
     app::DatabaseInit();
-    EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    EXPECT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     dbf::CloseDatabases();
     idx::state.LimitSortMemory = false;
     return {dbf_fixture::ReadBytes(dir.File("CHST.IND")),

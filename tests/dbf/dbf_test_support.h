@@ -33,9 +33,9 @@ class DbfTest : public ::testing::Test {
     cwd = dbf_fixture::EnterDir(dir, savedCwd);
     ASSERT_FALSE(cwd.empty());
     test_support::StartLayers(test_support::Layer::Dbf);
-    runtime::errors.HaltOnError = false;
-    runtime::lang.DateFormat = 5;
-    runtime::lang.Century = false;
+    runtime::state.errors.HaltOnError = false;
+    runtime::state.lang.DateFormat = 5;
+    runtime::state.lang.Century = false;
   }
   void TearDown() override {
     dbf::CloseDatabases();
@@ -52,8 +52,8 @@ class DbfTest : public ::testing::Test {
     return dbf_fixture::WriteDbf(dir.File(name), fields, rows, options);
   }
 
-  uint16_t Code() const { return runtime::errors.ErrorCode; }
-  const std::string& Text() const { return runtime::errors.ErrorText; }
+  uint16_t Code() const { return runtime::state.errors.ErrorCode; }
+  const std::string& Text() const { return runtime::state.errors.ErrorText; }
 
   dbf_fixture::ScratchDir dir;
   char savedCwd[4096] = {};

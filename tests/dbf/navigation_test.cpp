@@ -1,6 +1,7 @@
 // Navigation in record order and, through the index layer's operations, in
 // key order; the ends of the file, hidden records, damaged files.
 #include "dbf_test_support.h"
+#include "runtime/runtime.h"
 #include "support/case_names.h"
 
 namespace dbf_test {
@@ -304,14 +305,14 @@ void CountScaleStep() {
 TEST_F(NavigationTest, ScaleStepForEveryRecordRead) {
   Open(5);
   scaleSteps = 0;
-  runtime::registry.ScaleStep = &CountScaleStep;
+  runtime::state.registry.ScaleStep = &CountScaleStep;
   dbf::SKIP(3);
   EXPECT_EQ(scaleSteps, 3);
   dbf::GoTop();
   EXPECT_EQ(scaleSteps, 4);
   dbf::SKIP(9);  // four records, the last one read twice on the way out
   EXPECT_EQ(scaleSteps, 9);
-  runtime::registry.ScaleStep = nullptr;
+  runtime::state.registry.ScaleStep = nullptr;
   dbf::GoTop();
   EXPECT_EQ(scaleSteps, 9);
 }
@@ -329,7 +330,7 @@ struct FakeIndex {
 void RegisterFake(std::vector<int32_t> order) {
   fake = FakeIndex{};
   fake.order = std::move(order);
-  runtime::IndexHooks& h = runtime::registry.index;
+  runtime::IndexHooks& h = runtime::state.registry.index;
   h.IndexActive = [] { return fake.active; };
   h.IndexFirst = [] {
     fake.pos = 0;
@@ -339,7 +340,7 @@ void RegisterFake(std::vector<int32_t> order) {
   };
   h.IndexNext = [] {
     if (fake.failNext) {
-      runtime::errors.ErrorCode = fake.failNext;
+      runtime::state.errors.ErrorCode = fake.failNext;
       return int32_t(0);
     }
     fake.bof = false;
@@ -375,7 +376,7 @@ void RegisterFake(std::vector<int32_t> order) {
     ++fake.closes;
     fake.active = false;
   };
-  runtime::registry.IndexLayerPresent = true;
+  runtime::state.registry.IndexLayerPresent = true;
 }
 
 TEST_F(NavigationTest, KeyOrderThroughTheIndexLayer) {
@@ -426,7 +427,7 @@ TEST_F(NavigationTest, DeofFollowsTheIndex) {
   fake.eof = true;
   EXPECT_TRUE(dbf::dEOF());
   EXPECT_FALSE(dbf::CurrentWorkArea()->AtEof);
-  runtime::registry.IndexLayerPresent = false;  // the layer alone again
+  runtime::state.registry.IndexLayerPresent = false;  // the layer alone again
   EXPECT_FALSE(dbf::dEOF());
   dbf::GoTop();
   EXPECT_EQ(dbf::RecNo(), 1);

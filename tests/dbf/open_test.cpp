@@ -1,5 +1,6 @@
 // Work areas and opening files: names, aliases, buffers, headers, errors.
 #include "dbf_test_support.h"
+#include "runtime/runtime.h"
 #include "support/case_names.h"
 
 namespace dbf_test {
@@ -24,15 +25,15 @@ TEST_F(OpenTest, SelectTakesAreasAndRefusesBadNumbers) {
 
   dbf::Select(0);
   EXPECT_EQ(Code(), 0);
-  EXPECT_EQ(runtime::registry.CurrentArea, 3);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 3);
 
   dbf::Select(31);
   EXPECT_EQ(Code(), 220);
   EXPECT_EQ(Text(), cp437("Ungültiger Arbeitsbereich = [Select(31)]"));
-  EXPECT_EQ(runtime::registry.CurrentArea, 3);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 3);
   dbf::Select(30);
   EXPECT_EQ(Code(), 0);
-  EXPECT_EQ(runtime::registry.CurrentArea, 30);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 30);
 }
 
 TEST_F(OpenTest, SelectZeroWithAllThirtyInUse) {
@@ -53,7 +54,7 @@ TEST_F(OpenTest, SelectZeroWithAllThirtyInUse) {
   dbf::Select(1);
   dbf::Select(0);
   EXPECT_EQ(Code(), 0);
-  EXPECT_EQ(runtime::registry.CurrentArea, 12);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 12);
 }
 
 struct NameCase {
@@ -307,8 +308,8 @@ TEST_F(OpenTest, LUpdateByDateFormatAndCentury) {
     o.year = c.year;
     Write("D.DBF", kFields, kRows, o);
     dbf::USE("d", nullptr, 0);
-    runtime::lang.DateFormat = c.format;
-    runtime::lang.Century = c.century;
+    runtime::state.lang.DateFormat = c.format;
+    runtime::state.lang.Century = c.century;
     EXPECT_EQ(dbf::LUpdate(), c.text) << c.year << " " << +c.format << " " << c.century;
   }
 }
@@ -470,7 +471,7 @@ TEST_F(OpenTest, OperationsOnEmptyArea) {
   };
   dbf::Select(7);
   for (const Case& c : cases) {
-    runtime::errors.ErrorCode = 0;
+    runtime::state.errors.ErrorCode = 0;
     c.call();
     EXPECT_EQ(Code(), 215) << c.op;
     EXPECT_EQ(Text(), cp437("Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [") + c.op +
@@ -530,15 +531,15 @@ TEST_F(OpenTest, CloseDatabasesClosesAllAndSelectsOne) {
   dbf::Select(30);
   dbf::USE("b", nullptr, 0);
   dbf::CloseDatabases();
-  EXPECT_EQ(runtime::registry.CurrentArea, 1);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 1);
   for (int slot = 1; slot <= dbf::kAreaSlots; ++slot) {
     EXPECT_EQ(dbf::state.WorkAreaTable[slot].get(), nullptr) << slot;
   }
 }
 
 TEST_F(OpenTest, StartRegistersOperationsForTheIndexLayer) {
-  const runtime::DataHooks& h = runtime::registry.data;
-  EXPECT_TRUE(runtime::registry.DataLayerPresent);
+  const runtime::DataHooks& h = runtime::state.registry.data;
+  EXPECT_TRUE(runtime::state.registry.DataLayerPresent);
   EXPECT_EQ(h.RecNo, &dbf::RecNo);
   EXPECT_EQ(h.RecCount, &dbf::RecCount);
   EXPECT_EQ(h.GO, &dbf::GO);
@@ -556,10 +557,10 @@ TEST_F(OpenTest, HaltClosesEveryArea) {
   Write("B.DBF", kFields, kRows);
   dbf::Select(2);
   dbf::USE("a", nullptr, 0);
-  runtime::registry.CurrentArea = 31;  // an internal slot
+  runtime::state.registry.CurrentArea = 31;  // an internal slot
   dbf::USE("b", nullptr, 0);
   ASSERT_NE(dbf::state.WorkAreaTable[31].get(), nullptr);
-  runtime::errors.HaltOnError = true;
+  runtime::state.errors.HaltOnError = true;
   dbf::Select(2);
   try {
     dbf::Select(99);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "dbf_test_support.h"
+#include "runtime/runtime.h"
 
 namespace dbf_test {
 namespace {
@@ -183,11 +184,11 @@ TEST(Conversions, DatesByFormatAndCentury) {
       {"        ", 1, true, "    .  .  "},
   };
   for (const Case& c : cases) {
-    runtime::lang.DateFormat = c.format;
-    runtime::lang.Century = c.century;
+    runtime::state.lang.DateFormat = c.format;
+    runtime::state.lang.Century = c.century;
     EXPECT_EQ(dbf::DateText(c.stored, 8), c.text) << c.stored << " " << +c.format;
   }
-  runtime::lang = runtime::LanguageSettings{};
+  runtime::state.lang = runtime::LanguageSettings{};
 }
 
 // The record as the buffer receives it: every slot of every type.
@@ -265,8 +266,8 @@ TEST_F(RecordTest, ClearRecordBlanksByLayout) {
   for (const Case& c :
        {Case{5, false, "  .  .  "}, Case{0, false, "  /  /  "}, Case{3, false, "  -  -  "},
         Case{1, true, "    .  .  "}, Case{2, true, "  /  /    "}}) {
-    runtime::lang.DateFormat = c.format;
-    runtime::lang.Century = c.century;
+    runtime::state.lang.DateFormat = c.format;
+    runtime::state.lang.Century = c.century;
     dbf::GO(1);
     dbf::ClearRecord();
     EXPECT_EQ(Code(), 0);

@@ -2,6 +2,7 @@
 // coordinates.
 #include "dbf_test_support.h"
 #include "platform/video.h"
+#include "runtime/runtime.h"
 
 namespace dbf_test {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(SpinnerTest, EveryRecordReadTurnsIt) {
   dbf::SKIP(2);
   EXPECT_EQ(CharAt(1, 25), 0x11);
   EXPECT_EQ(dbf::state.SpinnerPhase, 2);
-  runtime::registry.data.SpinnerStep();  // as the index layer calls it
+  runtime::state.registry.data.SpinnerStep();  // as the index layer calls it
   EXPECT_EQ(CharAt(1, 25), 0x1E);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "runtime/runtime.h"
 #include "support/case_names.h"
 
 namespace forms_test {
@@ -485,7 +486,7 @@ TEST_F(FormsTest, BeforeEditSeesTheFieldNumberInALevelOfItsOwn) {
   auto record = [] {
     procedures.seen.push_back(state.SGCurrentField);
     procedures.levels.push_back(state.GetLevel);
-    EXPECT_EQ(runtime::keys.HelpContext, 0);
+    EXPECT_EQ(runtime::state.keys.HelpContext, 0);
   };
   SayGet(1, 1, "", &a, kString, 1);
   SetBeforeEdit(record);
@@ -496,7 +497,7 @@ TEST_F(FormsTest, BeforeEditSeesTheFieldNumberInALevelOfItsOwn) {
   EXPECT_EQ(procedures.seen, (std::vector<int>{1, 2, 1, 2}));
   EXPECT_EQ(procedures.levels, (std::vector<int>{2, 2, 2, 2}));
   EXPECT_EQ(state.GetLevel, 1);
-  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(runtime::state.keys.HelpContext, 0);
 }
 
 TEST_F(FormsTest, BeforeEditRunsAFormOfItsOwn) {
@@ -559,7 +560,7 @@ TEST_F(FormsTest, SGNextFieldOutOfRangeHalts) {
   } catch (const platform::ProgramHalted& halt) {
     EXPECT_EQ(halt.code, 212);
   }
-  EXPECT_EQ(runtime::errors.ErrorCode, 212);
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 212);
   // The halt screen shows the text on two lines below the code.
   EXPECT_EQ(TextAt(1, 4, 15), "SGNextField = 9");
   EXPECT_EQ(TextAt(1, 5, 34), cp437("Gültiger Bereich = 1..2 [ReadGets]").view());
@@ -567,14 +568,14 @@ TEST_F(FormsTest, SGNextFieldOutOfRangeHalts) {
 
 TEST_F(FormsTest, SGNextFieldOutOfRangeEndsTheFormWithoutHalt) {
   std::string a = "a", b = "b";
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
   SayGet(1, 1, "", &a, kString, 1);
   SetBeforeEdit([] { state.SGNextField = 3; });
   SayGet(1, 2, "", &b, kString, 1);
   platform::TypeKeys("x");
   ReadGets();
-  EXPECT_EQ(runtime::errors.ErrorCode, 212);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 212);
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             "SGNextField = 3\r\n" + std::string(cp437("Gültiger Bereich = 1..2 [ReadGets]")));
   EXPECT_EQ(a, "x");
   EXPECT_EQ(FieldCount(), 0);
@@ -682,7 +683,7 @@ TEST_F(FormsTest, ReadGetsWithoutFieldsReturnsAtOnce) {
   state.ReadExitCode = 7;
   ReadGets();
   EXPECT_EQ(state.ReadExitCode, 0);
-  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(runtime::state.keys.HelpContext, 0);
 }
 
 TEST_F(FormsTest, ShowOnlyFieldIgnoresTyping) {
@@ -699,10 +700,10 @@ TEST_F(FormsTest, HelpContextWhileEditing) {
   std::string a = "a";
   SayGet(1, 1, "", &a, kString, 1);
   uint8_t context = 0;
-  Later(kEnter, [&] { context = runtime::keys.HelpContext; });
+  Later(kEnter, [&] { context = runtime::state.keys.HelpContext; });
   ReadGets();
   EXPECT_EQ(context, 3);
-  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(runtime::state.keys.HelpContext, 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "runtime/errors.h"
 #include "runtime/keys.h"
 #include "runtime/language.h"
+#include "runtime/runtime.h"
 #include "screen/fixture.h"
 #include "screen/screen.h"
 #include "support/layers.h"
@@ -82,7 +83,7 @@ class FormsTest : public ::testing::Test {
   void SetUp() override {
     test_support::StartLayers(test_support::Layer::Forms);
     staged.stages.clear();
-    runtime::keys.IdleProc = &FeedNextStage;
+    runtime::state.keys.IdleProc = &FeedNextStage;
     screen::SetLanguage(5);
     // Bells are counted on the test console's virtual clock.
     screen::SetBell(550, 1, kBellMs);

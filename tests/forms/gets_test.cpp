@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fixture.h"
+#include "runtime/runtime.h"
 #include "support/case_names.h"
 
 namespace forms_test {
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FormsTest, DateWidthFollowsCentury) {
   std::string date;
-  runtime::lang.Century = true;
+  runtime::state.lang.Century = true;
   SayGet(1, 1, "", &date, kDate, 3);
   EXPECT_EQ(FieldAt(1)->Width, 10);
   EXPECT_EQ(PictureText(*FieldAt(1)), "99.99.9999");
@@ -213,7 +214,7 @@ TEST_F(FormsTest, The129thFieldOnlyPrintsTooManyGets) {
 TEST_F(FormsTest, MemoFieldIsRefused) {
   std::string memo;
   EXPECT_EQ(runtime::WithoutHalt([&] { SayGet(1, 1, "", &memo, kMemo); }), 220);
-  EXPECT_EQ(runtime::errors.ErrorText, "Memo Unit nicht ins Program eingebunden. [SayGet]");
+  EXPECT_EQ(runtime::state.errors.ErrorText, "Memo Unit nicht ins Program eingebunden. [SayGet]");
   EXPECT_EQ(FieldCount(), 0);
   // With HaltOnError on, the program ends there.
   try {
@@ -232,7 +233,8 @@ TEST_F(FormsTest, SixLevelsAtMost) {
   }
   uint16_t code = runtime::WithoutHalt([] { OpenGetLevel(); });
   EXPECT_EQ(code, 220);
-  EXPECT_EQ(runtime::errors.ErrorText, "GETS-Verschachtelversuch mehr als 6 Stufen [ReadGets]");
+  EXPECT_EQ(runtime::state.errors.ErrorText,
+            "GETS-Verschachtelversuch mehr als 6 Stufen [ReadGets]");
   EXPECT_EQ(state.GetLevel, 6);
   for (int level = 5; level >= 1; --level) {
     CloseGetLevel();
@@ -260,13 +262,14 @@ TEST_F(FormsTest, ShortOfMemory) {
 
   platform::SetMemoryLimit(base + 8);
   EXPECT_EQ(runtime::WithoutHalt([&] { SayGet(3, 4, "Label", &name, kString, 5); }), 217);
-  EXPECT_EQ(runtime::errors.ErrorText, "[SayGet]");
+  EXPECT_EQ(runtime::state.errors.ErrorText, "[SayGet]");
   EXPECT_EQ(FieldCount(), 0);
   EXPECT_EQ(platform::ConWhereX(), 3);
   EXPECT_EQ(platform::ConWhereY(), 4);
 
   EXPECT_EQ(runtime::WithoutHalt([] { OpenGetLevel(); }), 217);
-  EXPECT_EQ(runtime::errors.ErrorText, "Vorbereitung auf Stufe 2 verschachtelter GETS [ReadGets]");
+  EXPECT_EQ(runtime::state.errors.ErrorText,
+            "Vorbereitung auf Stufe 2 verschachtelter GETS [ReadGets]");
   EXPECT_EQ(state.GetLevel, 1);
 
   // Room for the field but not for a picture of 200 characters.
@@ -274,7 +277,7 @@ TEST_F(FormsTest, ShortOfMemory) {
   SayGet(3, 4, "Label", &name, kString, 5);
   ASSERT_EQ(FieldCount(), 1);
   EXPECT_EQ(runtime::WithoutHalt([] { PICTURE(std::string(200, 'X')); }), 217);
-  EXPECT_EQ(runtime::errors.ErrorText, "[PICTURE]");
+  EXPECT_EQ(runtime::state.errors.ErrorText, "[PICTURE]");
   EXPECT_FALSE(HasPicture(*FieldAt(1)));
   EXPECT_EQ(FieldAt(1)->LastColumn, FieldAt(1)->FieldColumn + 4);
   platform::SetMemoryLimit(platform::kDefaultMemoryLimit);

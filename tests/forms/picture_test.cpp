@@ -1,6 +1,7 @@
 // Picture templates and function letters: what PICTURE stores, the automatic
 // templates, and what each template character and function does to typing.
 #include "fixture.h"
+#include "runtime/runtime.h"
 #include "support/case_names.h"
 
 namespace forms_test {
@@ -17,8 +18,8 @@ struct DateTemplateCase {
 class DateTemplates : public FormsTest, public ::testing::WithParamInterface<DateTemplateCase> {};
 
 TEST_P(DateTemplates, FollowDateFormatAndCentury) {
-  runtime::lang.DateFormat = GetParam().dateFormat;
-  runtime::lang.Century = GetParam().century;
+  runtime::state.lang.DateFormat = GetParam().dateFormat;
+  runtime::state.lang.Century = GetParam().century;
   std::string date;
   SayGet(1, 1, "", &date, kDate);
   EXPECT_EQ(PictureText(*FieldAt(1)), GetParam().picture);
@@ -49,7 +50,7 @@ TEST_F(FormsTest, TimeAndRealTemplates) {
   SayGet(1, 2, "", &t8, kTime, 0);
   SayGet(1, 3, "", a, kReal, 6, 2);
   SayGet(1, 4, "", b, kReal, 5, 0);
-  runtime::lang.DecimalChar = '.';
+  runtime::state.lang.DecimalChar = '.';
   SayGet(1, 5, "", c, kReal, 7, 3);
   EXPECT_EQ(PictureText(*FieldAt(1)), "99:99");
   EXPECT_EQ(PictureText(*FieldAt(2)), "99:99:99");

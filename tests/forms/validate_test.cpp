@@ -1,6 +1,7 @@
 // The tests a field must pass before it is left: dates, times, required
 // input and ranges with the message on the status row.
 #include "fixture.h"
+#include "runtime/runtime.h"
 #include "support/case_names.h"
 
 namespace forms_test {
@@ -19,8 +20,8 @@ class Dates : public FormsTest, public ::testing::WithParamInterface<DateCase> {
 
 TEST_P(Dates, ValidAndInvalid) {
   const DateCase& c = GetParam();
-  runtime::lang.DateFormat = c.dateFormat;
-  runtime::lang.Century = c.century;
+  runtime::state.lang.DateFormat = c.dateFormat;
+  runtime::state.lang.Century = c.century;
   EXPECT_EQ(DateValid(c.text), c.valid) << c.text;
   EXPECT_EQ(Bells(), c.valid ? 0 : 1) << c.text;
 }

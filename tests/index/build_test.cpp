@@ -3,6 +3,7 @@
 #include "index_fixture.h"
 #include "platform/console.h"
 #include "platform/video.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -40,7 +41,7 @@ string ScreenRow(int row) {
 void WatchStep() {
   ++watch->steps;
   if (platform::FileExists(idx::kTempSortFileName)) watch->tempSeen = true;
-  if (runtime::registry.IndexBuildRunning) watch->runningSeen = true;
+  if (runtime::state.registry.IndexBuildRunning) watch->runningSeen = true;
   if (watch->rows.empty()) watch->rows = {ScreenRow(1), ScreenRow(2)};
 }
 
@@ -49,7 +50,7 @@ class BuildTest : public IndexTest {
   void SetUp() override {
     IndexTest::SetUp();
     watch = &seen;
-    runtime::registry.ScaleStep = WatchStep;
+    runtime::state.registry.ScaleStep = WatchStep;
   }
   // Leaves exactly `bytes` free.
   static void LeaveFree(std::size_t bytes) {
@@ -65,12 +66,12 @@ TEST_F(BuildTest, SpilledSortWritesTheSameFileAndRemovesItsTemporaryFile) {
   data.keys = RandomKeys(5000, 6, 1500, 99);
   UseFake(data);
   idx::MakeIndex(FakeKey, "big");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_FALSE(seen.tempSeen);  // 5,000 entries fit into the page slots
   EXPECT_TRUE(seen.runningSeen);
   EXPECT_EQ(seen.steps, 5000);
   EXPECT_GE(data.spins, 5000);  // the busy indicator turns for every node
-  EXPECT_FALSE(runtime::registry.IndexBuildRunning);
+  EXPECT_FALSE(runtime::state.registry.IndexBuildRunning);
   const string inMemory = Bytes("BIG.IND");
   ASSERT_EQ(inMemory.size(), 5001u * 27u);
 
@@ -82,7 +83,7 @@ TEST_F(BuildTest, SpilledSortWritesTheSameFileAndRemovesItsTemporaryFile) {
     LeaveFree(spare + idx::kControlBytes);
     idx::MakeIndex(FakeKey, "spill");
     platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     EXPECT_TRUE(seen.tempSeen);
     EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
     EXPECT_EQ(Bytes("SPILL.IND"), inMemory);
@@ -103,7 +104,7 @@ void MeasureTheSortFile() {
 // 59,392 bytes with 3,299 entries each. 16,495 entries fill them exactly; one
 // more sends whole pages to the sort file.
 TEST_F(BuildTest, ThreeHundredThousandBytesGiveFiveSlotsOf3299Entries) {
-  runtime::registry.ScaleStep = MeasureTheSortFile;
+  runtime::state.registry.ScaleStep = MeasureTheSortFile;
   for (int n : {16495, 16496}) {
     SCOPED_TRACE(n);
     tempSize = 0;
@@ -113,7 +114,7 @@ TEST_F(BuildTest, ThreeHundredThousandBytesGiveFiveSlotsOf3299Entries) {
     LeaveFree(300000 + idx::kControlBytes);
     idx::MakeIndex(FakeKey, "t");
     platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     if (n == 16495) {
       EXPECT_EQ(tempSize, 0u);
     } else {
@@ -128,7 +129,7 @@ TEST_F(BuildTest, MoreThan65535RecordsSortEqualKeysByTheLow16BitsOfTheRecordNumb
   data.keys = RandomKeys(70000, 1, 3, 5);
   UseFake(data);
   idx::Index_On(FakeKey, "huge");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   string lastKey;
   int32_t lastLow = -1;
   int64_t count = 0;
@@ -161,7 +162,7 @@ TEST_F(BuildTest, ProgressLines) {
   idx::ShowIndexProgress();
   rowsWhileReading.clear();
   idx::MakeIndex(ObservingKey, "t");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   // One call to learn K, then one per record.
   const string reading = cp437("Schlüsselerstellung...");
   EXPECT_EQ(rowsWhileReading,
@@ -182,11 +183,11 @@ TEST_F(BuildTest, TheSortLineReplacesTheFirstAndTheCountIsCleared) {
   platform::ConClrScr();
   data.keys = {"c", "a", "b", "d"};
   UseFake(data);
-  runtime::registry.data.SpinnerStep = ObservingSpin;
+  runtime::state.registry.data.SpinnerStep = ObservingSpin;
   idx::ShowIndexProgress();
   rowsWhileSorting.clear();
   idx::MakeIndex(FakeKey, "t");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(rowsWhileSorting, (std::vector<string>{cp437("Sortiere Schlüssel..."), ""}));
 }
 
@@ -196,11 +197,11 @@ class BuildErrors : public BuildTest {
     EXPECT_EQ(code, expected);
     auto at = text.find('@');
     if (at != string::npos) text.replace(at, 1, Path("T.IND"));
-    EXPECT_EQ(runtime::errors.ErrorText, text);
+    EXPECT_EQ(runtime::state.errors.ErrorText, text);
     // A failed build leaves neither the index file nor the temporary file.
     EXPECT_FALSE(platform::FileExists(Path("T.IND")));
     EXPECT_FALSE(platform::FileExists(idx::kTempSortFileName));
-    EXPECT_FALSE(runtime::registry.IndexBuildRunning);
+    EXPECT_FALSE(runtime::state.registry.IndexBuildRunning);
   }
 };
 
@@ -222,7 +223,7 @@ TEST_F(BuildErrors, ArgumentsAndTheDataFile) {
   idx::MakeIndex(FakeKey, "u");
   idx::SET_INDEX_TO(FakeKey, "u", 3);
   EXPECT_EQ(Quietly([] { idx::MakeIndex(FakeKey, "U.ind"); }), 214);
-  EXPECT_EQ(runtime::errors.ErrorText, Path("U.IND") + "  [MakeIndex/INDEX_ON]");
+  EXPECT_EQ(runtime::state.errors.ErrorText, Path("U.IND") + "  [MakeIndex/INDEX_ON]");
   EXPECT_NE(idx::Control(3), nullptr);  // the open file is left alone
   // The missing key function is noticed where it would first be called,
   // after the data file and the open indexes are checked.
@@ -319,15 +320,15 @@ TEST_F(BuildErrors, AHaltWhileTheHelpersWorkEndsTheBuildWhole) {
     SCOPED_TRACE(c.what);
     test_support::StartLayers(test_support::Layer::Index);
     UseFake(data);
-    runtime::registry.data.StoredRecords = c.stored ? FakeStoredRecords : nullptr;
+    runtime::state.registry.data.StoredRecords = c.stored ? FakeStoredRecords : nullptr;
     idx::SetKeyPlace(FakeKey, WholeRecord);
     idx::state.SortThreads = 4;
     // The steps of a whole build, counted first.
     haltAtSpin = 0;
-    runtime::registry.data.SpinnerStep = SpinUntilTheHalt;
+    runtime::state.registry.data.SpinnerStep = SpinUntilTheHalt;
     data.spins = 0;
     idx::MakeIndex(FakeKey, "whole");
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     haltAtSpin = 1 + int64_t(c.at * double(data.spins));
     data.spins = 0;
     const std::size_t free = platform::MaxAvail();

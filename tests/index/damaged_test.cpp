@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -126,7 +127,7 @@ TEST_P(DamagedFile, EndsInAnErrorWithinABoundedNumberOfNodeLoads) {
   data.keys = {"M", "C", "X"};
   UseFake(data);
   Write("BAD.IND", c.file);
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
 
   // Every operation on the tree, each until the first error.
   std::vector<std::function<void()>> script = {
@@ -136,26 +137,26 @@ TEST_P(DamagedFile, EndsInAnErrorWithinABoundedNumberOfNodeLoads) {
       [] { idx::FIND("C"); },
       [] { idx::IndexFirst(); },
       [] {
-        for (int i = 0; i < 50 && runtime::errors.ErrorCode == 0; ++i) idx::IndexNext();
+        for (int i = 0; i < 50 && runtime::state.errors.ErrorCode == 0; ++i) idx::IndexNext();
       },
       [] { idx::IndexLast(); },
       [] {
-        for (int i = 0; i < 50 && runtime::errors.ErrorCode == 0; ++i) idx::IndexPrev();
+        for (int i = 0; i < 50 && runtime::state.errors.ErrorCode == 0; ++i) idx::IndexPrev();
       },
   };
   uint64_t loads = idx::state.nodeLoads;
   uint16_t code = 0;
   for (auto& step : script) {
-    runtime::errors.ErrorCode = 0;
+    runtime::state.errors.ErrorCode = 0;
     step();
-    code = runtime::errors.ErrorCode;
+    code = runtime::state.errors.ErrorCode;
     if (code != 0 || !idx::IndexActive()) break;
   }
   EXPECT_EQ(code, 222);
   const string what = c.damage == Damage::Links
                           ? cp437("Ungültige Verknüpfung der Knoten in ").str()
                           : cp437("Die Länge der Datei passt nicht zu ihrem Kopf: ").str();
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Beschädigte Indexdatei. \r\n") + what + Path("BAD.IND") + kDeleteHint);
   EXPECT_LT(idx::state.nodeLoads - loads, 200u);
 }
@@ -178,12 +179,12 @@ TEST_F(IndexTest, ADamagedTreeFoundDuringSyncIsReportedToo) {
   UseFake(data);
   Write("BAD.IND", File({NodeRecord(1, 1, 3, 2, 0, "M"), NodeRecord(2, 2, 0, 0, 1, "C"),
                          NodeRecord(3, 3, 0, 2, 1, "X")}));
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
   idx::SET_INDEX_TO(FakeKey, "bad", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);  // the path to the first key is sound
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);  // the path to the first key is sound
   data.recNo = 3;
   idx::IndexSync();  // node 3 has node 2 as a left child, which names node 1
-  EXPECT_EQ(runtime::errors.ErrorCode, 222);
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 222);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bytes of built index files, written out here field by field, and files
 // of other shapes (as another writer may lay them out) read back.
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(BuiltFile, HasExactlyTheBytesOfTheFormat) {
   data.keyWidth = c.keyWidth;
   UseFake(data);
   idx::MakeIndex(FakeKey, string("t") + c.options);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   string bytes = Bytes("T.IND");
   EXPECT_EQ(bytes, c.expected);
   EXPECT_FALSE(platform::FileExists(Path(idx::kTempSortFileName)));
@@ -113,7 +114,7 @@ TEST_F(IndexTest, BuildKeepsTheDataFilePositionAndItsRecordCountInTheHeader) {
   UseFake(data);
   data.recNo = 3;
   idx::MakeIndex(FakeKey, "T");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(data.recNo, 3);
   string bytes = Bytes("T.IND");
   ASSERT_EQ(bytes.size(), 5u * 22u);  // (N + 1) records of K + 21
@@ -143,7 +144,7 @@ TEST_F(IndexTest, ReadsAFileOfAnotherShapeAndIgnoresUnusedBytes) {
   UseFake(data);
   Write("CHAIN.IND", ChainFile());
   idx::SET_INDEX_TO(FakeKey, "chain", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(data.recNo, 5);  // the lowest key
   std::vector<int32_t> order{idx::IndexFirst()};
   for (int i = 0; i < 6; ++i) {

@@ -51,7 +51,7 @@ inline int32_t FakeRecCount() {
 }
 inline void FakeGO(int32_t n) {
   ++fake->gos;
-  runtime::errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   int32_t count = int32_t(fake->keys.size());
   if (n > count) {
     fake->recNo = count + 1;
@@ -90,7 +90,7 @@ inline void UseFake(FakeData& data) {
   data.hidden.resize(data.keys.size(), false);
   if (data.keyWidth == 0 && !data.keys.empty()) data.keyWidth = int(data.keys[0].size());
   data.recNo = data.keys.empty() ? 0 : 1;
-  runtime::DataHooks& h = runtime::registry.data;
+  runtime::DataHooks& h = runtime::state.registry.data;
   h.RecNo = FakeRecNo;
   h.RecCount = FakeRecCount;
   h.GO = FakeGO;
@@ -98,7 +98,7 @@ inline void UseFake(FakeData& data) {
   h.RecordVisible = FakeVisible;
   h.EveryRecordVisible = FakeEveryVisible;
   h.SpinnerStep = FakeSpin;
-  runtime::registry.DataLayerPresent = true;
+  runtime::state.registry.DataLayerPresent = true;
 }
 
 // --- Index file bytes, field by field.
@@ -140,7 +140,7 @@ class IndexTest : public ::testing::Test {
     test_support::StartLayers(test_support::Layer::Index);
   }
   void TearDown() override {
-    runtime::errors.HaltOnError = false;
+    runtime::state.errors.HaltOnError = false;
     for (int area = 1; area <= idx::kIndexAreas; ++area) {
       for (int order = 1; order <= idx::kOrders; ++order) idx::CloseIndex(area, order);
     }

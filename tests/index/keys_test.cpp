@@ -1,6 +1,7 @@
 // Making keys: Soundex codes, complements, and MakeKey with the options of
 // an open index.
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(IndexTest, MakeKeyTransformsLikeTheStoredKeys) {
                                          {" SOUNDEX DESCENDING", "R163"}}) {
     SCOPED_TRACE(c.options);
     idx::Index_On(FakeKey, string("t") + c.options);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     data.recNo = 1;
     EXPECT_EQ(idx::MakeKey(1, 1), c.key);
     EXPECT_EQ(idx::MakeKey(1, 2), "");  // a free slot
@@ -95,7 +96,7 @@ TEST_F(IndexTest, PlainOrderOnlyForAPlainIndexOverEveryVisibleRecord) {
     data.keys = {"Robert  ", "Lee     ", "Ashcraft"};
     UseFake(data);
     idx::Index_On(FakeKey, string("t") + c.options);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     if (c.addRecord) data.keys.push_back("Tymczak ");
     data.hidden.assign(data.keys.size(), false);
     if (c.hideRecord) data.hidden[1] = true;

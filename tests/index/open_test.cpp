@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -18,7 +19,7 @@ class OpenTest : public IndexTest {
     data.keys = std::move(keys);
     UseFake(data);
     idx::MakeIndex(FakeKey, name);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   }
   FakeData data;
 };
@@ -41,7 +42,7 @@ TEST_F(OpenTest, OptionWordsAreRecognisedInAnyCaseAndOrder) {
                                             {"t Descending", true, false, true}}) {
     SCOPED_TRACE(c.name);
     idx::SET_INDEX_TO(FakeKey, c.name, 1);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     idx::IndexControl* ctl = idx::Control(1);
     ASSERT_NE(ctl, nullptr);
     EXPECT_EQ(idx::state.areas[1].nodeCache != nullptr, c.cache);
@@ -50,7 +51,7 @@ TEST_F(OpenTest, OptionWordsAreRecognisedInAnyCaseAndOrder) {
     EXPECT_EQ(idx::IndexFileName(1), Path("T.IND"));
   }
   idx::SET_INDEX_TO(FakeKey, "   ", 1);
-  EXPECT_EQ(runtime::errors.ErrorCode, 0);
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(idx::Control(1), nullptr);
   EXPECT_EQ(idx::IndexFileName(1), "");
   EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
@@ -64,12 +65,12 @@ TEST_F(OpenTest, AnOpenIndexIsReadOnlyAndKeepsTheFileItOpened) {
   for (const char* options : {"t", "t nocache"}) {
     SCOPED_TRACE(options);
     idx::SET_INDEX_TO(FakeKey, options, 1);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     EXPECT_EQ(fcntl(idx::Control(1)->file.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
     Write("OTHER.IND", "not an index");
     ASSERT_EQ(std::rename(Path("OTHER.IND").c_str(), Path("T.IND").c_str()), 0);
     idx::FIND("c");
-    EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    EXPECT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     EXPECT_TRUE(idx::state.Found);
     EXPECT_EQ(data.recNo, 3);
     idx::SET_INDEX_TO(FakeKey, "", 1);
@@ -82,7 +83,7 @@ TEST_F(OpenTest, AnOpenIndexIsReadOnlyAndKeepsTheFileItOpened) {
 TEST_F(OpenTest, ReopeningPositionsAsOpeningDoesOnTheFileItOpened) {
   Build({"b", "a", "c"});
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   const int32_t opened = data.recNo;
   const string saved = idx::SavedKey(1);
   const bool bof = idx::Control(1)->bofFlag, eof = idx::Control(1)->eofFlag;
@@ -91,7 +92,7 @@ TEST_F(OpenTest, ReopeningPositionsAsOpeningDoesOnTheFileItOpened) {
   ASSERT_NE(data.recNo, opened);
   ASSERT_EQ(std::remove(Path("T.IND").c_str()), 0);
   idx::ReopenIndex(1);
-  EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(data.recNo, opened);
   EXPECT_EQ(idx::SavedKey(1), saved);
   EXPECT_EQ(idx::Control(1)->bofFlag, bof);
@@ -106,7 +107,7 @@ TEST_F(OpenTest, ADirectoryKeepsItsCaseAndOnlyTheFileNameIsUpperCased) {
   Build({"b", "a"}, Path("mixed") + " Nocache");
   EXPECT_TRUE(platform::FileExists(Path("MIXED.IND")));
   idx::SET_INDEX_TO(FakeKey, Path("mixed.ind") + " nocache", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(idx::IndexFileName(1), Path("MIXED.IND"));
   EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
 }
@@ -116,17 +117,17 @@ TEST_F(OpenTest, Order1GoesToTheFirstVisibleKeyAndOrder2NeverMovesTheDataFile) {
   data.hidden = {false, false, true, false};  // "a" (record 3) is hidden
   data.recNo = 4;
   idx::SET_INDEX_TO(FakeKey, "t", 2);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(data.recNo, 4);
   EXPECT_EQ(idx::SavedKey(2), "c");
   idx::SET_INDEX_TO(FakeKey, "t", 2);  // the same slot again: closed first
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(data.recNo, 4);
 
   idx::CloseIndexes();
   data.recNo = 4;
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(data.recNo, 2);  // "b", the first visible key
   EXPECT_EQ(idx::SavedKey(1), "b");
   EXPECT_FALSE(idx::IndexEof());
@@ -136,7 +137,7 @@ TEST_F(OpenTest, AllRecordsHiddenLeavesTheDataFileOnTheLastKeyAtEnd) {
   Build({"d", "b", "a", "c"});
   data.hidden = {true, true, true, true};
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(data.recNo, 1);  // "d"
   EXPECT_TRUE(idx::IndexEof());
 }
@@ -146,7 +147,7 @@ TEST_F(OpenTest, AnEmptyDataFileOpensOnThePlaceholderWithBothFlags) {
   Build({});
   int64_t gos = data.gos;
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   idx::IndexControl* ctl = idx::Control(1);
   ASSERT_NE(ctl, nullptr);
   EXPECT_EQ(idx::NodeNumber(*ctl->currentNode), 1);
@@ -181,7 +182,7 @@ class OpenErrors : public OpenTest {
     EXPECT_EQ(code, expected);
     auto at = text.find('@');
     if (at != string::npos) text.replace(at, 1, Path("T.IND"));
-    EXPECT_EQ(runtime::errors.ErrorText, text);
+    EXPECT_EQ(runtime::state.errors.ErrorText, text);
   }
 };
 
@@ -220,7 +221,7 @@ TEST_F(OpenErrors, OpeningIntoAnOccupiedSlotIsAnInternalError) {
   Build({"a", "b"});
   idx::MakeIndex(FakeKey, "u");
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   Expect(Quietly([] { idx::OpenIndexFile(FakeKey, "U", 1, true, false, false); }), 254,
          "Interner Fehler: IND-Zeiger bereits zugewiesen L:1145.");
   EXPECT_EQ(idx::IndexFileName(1), Path("T.IND"));  // the open index stays as it was
@@ -262,16 +263,16 @@ TEST_F(OpenErrors, KeyFunctionOfTheWrongLength) {
 TEST_F(OpenErrors, TheSameFileInAnotherSlotOrArea) {
   Build({"a", "b"});
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   const string text = cp437(
       "Indexdatei bereits geöffnet: @ für /work/FAKE.DBF\n\r"
       "Versuch Indexdatei gleichen Namens zu öffnen für /work/FAKE.DBF. "
       "[Index_On]");
   Expect(Open(FakeKey, "T.ind", 2), 220, text);
-  runtime::registry.CurrentArea = 2;
+  runtime::state.registry.CurrentArea = 2;
   Expect(Open(FakeKey, "t", 1), 220, text);
-  EXPECT_EQ(runtime::registry.CurrentArea, 2);
-  runtime::registry.CurrentArea = 1;
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 2);
+  runtime::state.registry.CurrentArea = 1;
   EXPECT_NE(idx::Control(1), nullptr);  // the first opening is untouched
 }
 
@@ -301,7 +302,7 @@ TEST_F(OpenTest, AFailureWithHaltOnErrorEndsTheProgramAndTheExitHandlerClosesAll
   } catch (const platform::ProgramHalted& h) {
     EXPECT_EQ(h.code, 216);
   }
-  EXPECT_EQ(runtime::errors.ErrorCode, 216);
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 216);
   EXPECT_EQ(idx::Control(1), nullptr);
   EXPECT_EQ(idx::Control(2), nullptr);
   EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
@@ -316,10 +317,10 @@ TEST_F(OpenTest, CloseIndexesClosesEverySlotEvenWhenOneFails) {
   ASSERT_NE(idx::Control(5), nullptr);
   ::close(idx::Control(1)->file.fd);  // the file goes away under the index
   idx::CloseIndexes();                // with HaltOnError on: no halt
-  EXPECT_EQ(runtime::errors.ErrorCode, 6);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 6);
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Fehler beim Schließen der Indexdatei: ") + Path("T.IND"));
-  EXPECT_TRUE(runtime::errors.HaltOnError);
+  EXPECT_TRUE(runtime::state.errors.HaltOnError);
   EXPECT_EQ(idx::Control(1), nullptr);
   EXPECT_EQ(idx::Control(5), nullptr);
 }
@@ -377,7 +378,7 @@ TEST_F(OpenTest, WithoutMemoryForTheCacheTheResultsAreTheSame) {
   // bytes are left: not more than the cache needs.
   platform::SetMemoryLimit(used + sizeof(idx::IndexControl) + sizeof(idx::NodeBuffer) + 30976);
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   ASSERT_NE(idx::Control(1), nullptr);
   EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
   reads = idx::state.nodeReads;

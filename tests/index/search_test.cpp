@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -15,7 +16,7 @@ class SearchTest : public IndexTest {
     data.keys = std::move(keys);
     UseFake(data);
     idx::Index_On(FakeKey, "t" + options);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     ASSERT_TRUE(idx::IndexActive());
   }
   // The walk from the first key to the end, as record numbers.
@@ -66,7 +67,7 @@ TEST_F(SearchTest, FindLandsOnTheFirstVisibleEntryWithThePrefix) {
     std::fill(data.hidden.begin(), data.hidden.end(), false);
     for (int32_t h : c.hidden) data.hidden[std::size_t(h - 1)] = true;
     idx::FIND(c.key);
-    EXPECT_EQ(runtime::errors.ErrorCode, 0);
+    EXPECT_EQ(runtime::state.errors.ErrorCode, 0);
     EXPECT_EQ(idx::state.Found, c.record != 0);
     if (c.record != 0) {
       EXPECT_EQ(data.recNo, c.record);
@@ -137,7 +138,7 @@ TEST_F(SearchTest, AnEmptyKeyOrAnEmptyFileMovesNothing) {
   empty.keyWidth = 5;
   UseFake(empty);
   idx::Index_On(FakeKey, "e");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0);
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   gos = empty.gos;
   idx::FIND("KIWI");
   EXPECT_FALSE(idx::state.Found);
@@ -223,17 +224,19 @@ TEST_F(SearchTest, FindWithoutDataFileOrMasterIndex) {
   idx::CloseIndexes();
   uint16_t code = Quietly([] { idx::FIND("AP"); });
   EXPECT_EQ(code, 221);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Indexdatei nicht geöffnet. beim Suchen von \"AP\" in /work/FAKE.DBF [FIND]"));
   code = Quietly([] { idx::IndexFirst(); });
   EXPECT_EQ(code, 221);
-  EXPECT_EQ(runtime::errors.ErrorText, cp437("Indexdatei nicht geöffnet. [GoTop/FindFirstRec]"));
+  EXPECT_EQ(runtime::state.errors.ErrorText,
+            cp437("Indexdatei nicht geöffnet. [GoTop/FindFirstRec]"));
   code = Quietly([] { idx::IndexLast(); });
-  EXPECT_EQ(runtime::errors.ErrorText, cp437("Indexdatei nicht geöffnet. [GoBottom/FindLastRec]"));
+  EXPECT_EQ(runtime::state.errors.ErrorText,
+            cp437("Indexdatei nicht geöffnet. [GoBottom/FindLastRec]"));
   data.open = false;
   code = Quietly([] { idx::FIND("AP"); });
   EXPECT_EQ(code, 215);
-  EXPECT_EQ(runtime::errors.ErrorText, "[FIND]");
+  EXPECT_EQ(runtime::state.errors.ErrorText, "[FIND]");
 }
 
 TEST_F(SearchTest, SyncPutsTheIndexOnTheEntryOfTheCurrentRecord) {
@@ -241,7 +244,7 @@ TEST_F(SearchTest, SyncPutsTheIndexOnTheEntryOfTheCurrentRecord) {
   for (int32_t r : {5, 8, 1, 4, 6}) {
     data.recNo = r;
     idx::IndexSync();
-    ASSERT_EQ(runtime::errors.ErrorCode, 0);
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
     EXPECT_EQ(idx::NodeRecord(*idx::Control(1)->currentNode), r);
   }
   data.recNo = 5;
@@ -259,24 +262,24 @@ TEST_F(SearchTest, SyncReportsAKeyOrAnEntryThatIsNotInTheIndex) {
   data.keys[1] = "ZZ   ";  // a key the index does not hold
   data.recNo = 2;
   EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 212);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Schlüssel: \"ZZ\" nicht in Indexdatei: ") + name + ". [GO]");
   data.keys[1] = "AAAAA";  // the key of another entry
   EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 212);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Datensatz mit Schlüssel: \"AAAAA\" nicht in Indexdatei: ") + name + ". [GO]");
   data.keys[1] = "CCCCC";  // the key of the last entry: the walk ends there
   EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 212);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Datensatz mit Schlüssel: \"CCCCC\" nicht in Indexdatei: ") + name + ". [GO]");
   data.keys[1] = "AAA";
   EXPECT_EQ(Quietly([] { idx::IndexSync(); }), 216);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\n"
                   "Erwartete Schlüssellänge=   5\r\nSchlüssel= [AAA] ") +
                 name + " [GO]");
   EXPECT_EQ(Quietly([] { idx::SaveKeys(); }), 216);
-  EXPECT_EQ(runtime::errors.ErrorText.substr(runtime::errors.ErrorText.size() - 17),
+  EXPECT_EQ(runtime::state.errors.ErrorText.substr(runtime::state.errors.ErrorText.size() - 17),
             " [REPLACE/APPEND]");
 }
 
@@ -318,7 +321,7 @@ TEST_F(SearchTest, FirstAndLastAreTheEndsOfTheWalkWhateverTheKeysHold) {
     for (int32_t r = 1; r <= int32_t(c.keys.size()); ++r) {
       data.recNo = r;
       idx::IndexSync();
-      ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+      ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
       EXPECT_EQ(idx::NodeRecord(*idx::Control(1)->currentNode), r);
     }
   }
@@ -342,9 +345,9 @@ TEST_F(SearchTest, TheSearchingHooksStartWithTheErrorCleared) {
                                              },
                                              5}}) {
     SCOPED_TRACE(c.name);
-    runtime::errors.ErrorCode = 99;
+    runtime::state.errors.ErrorCode = 99;
     c.hook();
-    EXPECT_EQ(runtime::errors.ErrorCode, 0);
+    EXPECT_EQ(runtime::state.errors.ErrorCode, 0);
     EXPECT_EQ(idx::NodeRecord(*idx::Control(1)->currentNode), c.node);
   }
 }
@@ -388,7 +391,7 @@ TEST_F(SearchTest, RandomPrefixesAgreeWithAModel) {
     std::size_t at = next() % order.size();
     data.recNo = order[at];
     idx::IndexSync();
-    ASSERT_EQ(runtime::errors.ErrorCode, 0);
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
     if (at + 1 < order.size()) {
       ASSERT_EQ(idx::IndexNext(), order[at + 1]);
     }

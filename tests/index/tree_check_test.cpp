@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -196,7 +197,7 @@ class TreeCheck : public IndexTest {
     data.keyWidth = 6;
     UseFake(data);
     idx::MakeIndex(FakeKey, "t" + options);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     ASSERT_NO_FATAL_FAILURE(Check(Bytes("T.IND"), keys, options));
   }
   void Check(const string& bytes, const std::vector<string>& keys, const string& options) {
@@ -252,7 +253,7 @@ void LookForTheSortFile() {
 }
 
 TEST_F(TreeCheck, ASortThroughTheTemporaryFileWritesTheSameTree) {
-  runtime::registry.ScaleStep = LookForTheSortFile;
+  runtime::state.registry.ScaleStep = LookForTheSortFile;
   for (Keys kind : {Keys::Distinct, Keys::FewValues}) {
     SCOPED_TRACE(int(kind));
     tempSeen = false;

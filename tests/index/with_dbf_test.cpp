@@ -3,6 +3,7 @@
 // FIND positioning the data file.
 #include "dbf/dbf.h"
 #include "index_fixture.h"
+#include "runtime/runtime.h"
 
 namespace index_test {
 namespace {
@@ -35,7 +36,7 @@ class WithDbf : public IndexTest {
     for (int d : deleted) rows[std::size_t(d - 1)].deleted = true;
     dbf_fixture::WriteDbf(Path("FRUIT.DBF"), {{"NAME", 'C', 6}, {"NUM", 'N', 4}}, rows);
     dbf::USE("fruit", nullptr, 0);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   }
   std::vector<int32_t> SkipToEnd() {
     std::vector<int32_t> out;
@@ -51,7 +52,7 @@ class WithDbf : public IndexTest {
 TEST_F(WithDbf, GoTopSkipAndEofFollowTheKeyOrder) {
   UseFruit();
   idx::Index_On(NameKey, "fruit");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(SkipToEnd(), (std::vector<int32_t>{2, 5, 4, 6, 1, 3}));
   EXPECT_TRUE(dbf::dEOF());
   EXPECT_EQ(dbf::RecNo(), 7);
@@ -108,7 +109,7 @@ TEST_F(WithDbf, OpeningOrder2NeverMovesTheDataFile) {
   dbf::SKIP(3);
   ASSERT_EQ(dbf::RecNo(), 4);
   idx::SET_INDEX_TO(NameKey, "second", 2);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(dbf::RecNo(), 4);
   EXPECT_EQ(idx::SavedKey(2), "FIG   ");
   // Order 2 does not drive navigation.
@@ -124,7 +125,7 @@ TEST_F(WithDbf, EachWorkAreaHasItsOwnMasterIndex) {
   dbf_fixture::WriteDbf(Path("OTHER.DBF"), {{"NAME", 'C', 1}}, rows);
   dbf::USE("other", nullptr, 0);
   idx::Index_On(NameKey, "other");
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(SkipToEnd(), (std::vector<int32_t>{3, 1, 2}));
   dbf::Select(1);
   EXPECT_EQ(SkipToEnd(), (std::vector<int32_t>{2, 5, 4, 6, 1, 3}));
@@ -141,18 +142,18 @@ TEST_F(WithDbf, SkipThroughADamagedIndexEndsInAnErrorInsteadOfGoingRound) {
   // "B" lies in the right subtree of "C": its successor would be "C" again.
   Write("LOOP.IND", HeaderRecord(2, 1, 1, 3) + NodeRecord(1, 1, 0, 2, 0, "M") +
                         NodeRecord(2, 2, 3, 0, 1, "C") + NodeRecord(3, 3, 0, 0, 2, "B"));
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
   idx::SET_INDEX_TO(NameKey, "loop", 1);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   dbf::GoTop();
   int skips = 0;
-  while (runtime::errors.ErrorCode == 0 && skips < 100) {
+  while (runtime::state.errors.ErrorCode == 0 && skips < 100) {
     dbf::SKIP(1);
     ++skips;
   }
-  EXPECT_EQ(runtime::errors.ErrorCode, 222);
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 222);
   EXPECT_LE(skips, 4);
-  EXPECT_EQ(runtime::errors.ErrorText,
+  EXPECT_EQ(runtime::state.errors.ErrorText,
             cp437("Beschädigte Indexdatei. \r\nUngültige Verknüpfung der Knoten in ") +
                 Path("LOOP.IND") + kDeleteHint);
 }

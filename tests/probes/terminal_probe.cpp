@@ -154,7 +154,7 @@ void CountLook() {
 [[noreturn]] void CountIdleLooks() {
   Clear(0x07);
   Ready("idle");
-  runtime::keys.IdleProc = CountLook;
+  runtime::state.keys.IdleProc = CountLook;
   idleCount.startTick = platform::Ticks();
   while (runtime::GetKey() != 'x') {
   }

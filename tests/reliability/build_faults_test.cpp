@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "platform/keyboard.h"
 #include "reliability/reliability_fixture.h"
+#include "runtime/runtime.h"
 
 namespace reliability {
 namespace {
@@ -44,7 +45,7 @@ class BuildFault : public ReliabilityTest {
     EXPECT_EQ(Files(), filesWithData);
     EXPECT_EQ(OpenDescriptors(), descriptorsWithData);
     EXPECT_EQ(idx::Control(1), nullptr);
-    EXPECT_FALSE(runtime::registry.IndexBuildRunning);
+    EXPECT_FALSE(runtime::state.registry.IndexBuildRunning);
   }
   // The index just built is open and walks all n records in key order.
   void ExpectSoundIndex(int n) {
@@ -173,7 +174,7 @@ TEST_F(BuildFault, HaltDuringABuildShowsTheErrorAndRemovesItsFiles) {
   OpenData(3000);
   LeaveFree(40000);
   platform::InjectWriteFault(20000);
-  runtime::errors.HaltOnError = true;
+  runtime::state.errors.HaltOnError = true;
   int status = -1;
   try {
     idx::Index_On(FirstFieldKey, "NAMES");
@@ -335,7 +336,7 @@ TEST_F(BuildFault, NextStartBuildsTheIndexesAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::ClearExitHandlers();
-    runtime::errors.HaltOnError = true;
+    runtime::state.errors.HaltOnError = true;
     app::StartLayers();
     platform::InjectWriteFault(c.budget);
     int status = -1;

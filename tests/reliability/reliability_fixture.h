@@ -101,11 +101,11 @@ class ReliabilityTest : public ::testing::Test {
     cwd = dbf_fixture::EnterDir(dir, savedCwd);
     ASSERT_FALSE(cwd.empty());
     test_support::StartLayers({test_support::Layer::Dbf, test_support::Layer::Index});
-    runtime::errors.HaltOnError = false;
+    runtime::state.errors.HaltOnError = false;
     descriptorsAtStart = OpenDescriptors();
   }
   void TearDown() override {
-    runtime::errors.HaltOnError = false;
+    runtime::state.errors.HaltOnError = false;
     runtime::WithoutHalt([] { dbf::CloseDatabases(); });
     platform::ClearExitHandlers();
     platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
@@ -123,8 +123,8 @@ class ReliabilityTest : public ::testing::Test {
   }
   std::set<std::string> Files() const { return DirectoryEntries(dir.path()); }
 
-  uint16_t Code() const { return runtime::errors.ErrorCode; }
-  const std::string& Text() const { return runtime::errors.ErrorText; }
+  uint16_t Code() const { return runtime::state.errors.ErrorCode; }
+  const std::string& Text() const { return runtime::state.errors.ErrorText; }
 
   // Opens name in work area 1 with a buffer of the layer's own.
   void Use(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/settings.h"
 #include "reliability/reliability_fixture.h"
+#include "runtime/runtime.h"
 #include "windows/windows.h"
 
 namespace reliability {
@@ -186,7 +187,7 @@ TEST_F(SoakTest, RandomKeysThroughEveryScreenKeepTheProgramSound) {
   Soak s;
   soak = &s;
   const int descriptors = OpenDescriptors();
-  runtime::errors.HaltOnError = true;  // as the program runs: every error halts
+  runtime::state.errors.HaltOnError = true;  // as the program runs: every error halts
   platform::ClearExitHandlers();
   app::StartLayers();
   app::StartApplication();

@@ -13,6 +13,7 @@
 #include "app/layout.h"
 #include "app/startup.h"
 #include "reliability/reliability_fixture.h"
+#include "runtime/runtime.h"
 
 namespace reliability {
 namespace {
@@ -31,7 +32,7 @@ class StartLock : public ReliabilityTest {
   // Starts the program as it starts; the halt code, or -1 when it reached its end.
   int Start() {
     platform::ClearExitHandlers();
-    runtime::errors.HaltOnError = true;
+    runtime::state.errors.HaltOnError = true;
     app::StartLayers();
     try {
       app::StartApplication();

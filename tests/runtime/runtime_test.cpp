@@ -71,8 +71,8 @@ TEST_F(Runtime, MessageTableSharedEntriesRangesAndUnknownCodes) {
 TEST_F(Runtime, RaiseErrorWithoutHaltLeavesCodeAndText) {
   uint16_t code = runtime::WithoutHalt([] { runtime::RaiseError(214, "Datei [USE]"); });
   EXPECT_EQ(code, 214);
-  EXPECT_EQ(runtime::errors.ErrorText, "Datei [USE]");
-  EXPECT_TRUE(runtime::errors.HaltOnError);
+  EXPECT_EQ(runtime::state.errors.ErrorText, "Datei [USE]");
+  EXPECT_TRUE(runtime::state.errors.HaltOnError);
   EXPECT_EQ(RowText(1), std::string(80, '.'));
 }
 
@@ -102,7 +102,7 @@ TEST_F(Runtime, HaltScreenRowsColoursCursorAndExitCode) {
   EXPECT_EQ(AttrAt(80, 6), 0x0E);
   EXPECT_EQ(platform::video.cursorRow, 6);
   EXPECT_EQ(platform::video.cursorColumn, 0);
-  EXPECT_TRUE(runtime::errors.ErrorText.empty());
+  EXPECT_TRUE(runtime::state.errors.ErrorText.empty());
 }
 
 TEST_F(Runtime, HaltScreenPadsCodesAndGrowsWithTextLines) {
@@ -147,18 +147,18 @@ TEST_F(Runtime, CountryFromVariableOverridesTheLocale) {
   for (const Case& c : cases) {
     setenv("COUNTRY", c.country, 1);
     runtime::SetCountryFromDos();
-    EXPECT_EQ(runtime::lang.Language, c.code) << c.country;
-    EXPECT_EQ(runtime::lang.DateFormat, c.code) << c.country;
-    EXPECT_EQ(runtime::lang.DecimalChar, c.decimal) << c.country;
-    EXPECT_EQ(runtime::lang.ThousandsChar, c.decimal == ',' ? '.' : ',') << c.country;
+    EXPECT_EQ(runtime::state.lang.Language, c.code) << c.country;
+    EXPECT_EQ(runtime::state.lang.DateFormat, c.code) << c.country;
+    EXPECT_EQ(runtime::state.lang.DecimalChar, c.decimal) << c.country;
+    EXPECT_EQ(runtime::state.lang.ThousandsChar, c.decimal == ',' ? '.' : ',') << c.country;
   }
   unsetenv("COUNTRY");
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   runtime::SetCountryFromDos();
-  EXPECT_EQ(runtime::lang.DateFormat, 5);
+  EXPECT_EQ(runtime::state.lang.DateFormat, 5);
   setenv("LC_ALL", "C", 1);
   runtime::SetCountryFromDos();
-  EXPECT_EQ(runtime::lang.DateFormat, 0);
+  EXPECT_EQ(runtime::state.lang.DateFormat, 0);
   unsetenv("LC_ALL");
 }
 
@@ -173,12 +173,12 @@ TEST_F(Runtime, DefaultExtAddsOnlyMissingExtensions) {
 }
 
 TEST_F(Runtime, StartEmptiesTablesAndSelectsAreaOne) {
-  runtime::registry.CurrentArea = 7;
-  runtime::registry.IndexLayerPresent = true;
+  runtime::state.registry.CurrentArea = 7;
+  runtime::state.registry.IndexLayerPresent = true;
   runtime::Start();
-  EXPECT_EQ(runtime::registry.CurrentArea, 1);
-  EXPECT_FALSE(runtime::registry.IndexLayerPresent);
-  EXPECT_EQ(runtime::registry.index.IndexFirst, nullptr);
+  EXPECT_EQ(runtime::state.registry.CurrentArea, 1);
+  EXPECT_FALSE(runtime::state.registry.IndexLayerPresent);
+  EXPECT_EQ(runtime::state.registry.index.IndexFirst, nullptr);
 }
 
 TEST_F(Runtime, GetKeyDeliversExtendedKeysInTwoReads) {
@@ -192,19 +192,19 @@ TEST_F(Runtime, GetKeyDeliversExtendedKeysInTwoReads) {
 TEST_F(Runtime, HelpKeysCallTheHelpProcedureOnlyInInputContexts) {
   static int calls = 0;
   calls = 0;
-  runtime::keys.HelpOn = true;
-  runtime::keys.HelpKeys[0] = platform::scan::F1;
+  runtime::state.keys.HelpOn = true;
+  runtime::state.keys.HelpKeys[0] = platform::scan::F1;
   // Keys typed ahead of the help key are discarded; the help procedure's own
   // key (typed here) is what GetKey then returns.
-  runtime::keys.HelpProc = [](uint8_t&) {
+  runtime::state.keys.HelpProc = [](uint8_t&) {
     ++calls;
     platform::TypeKeys("x");
   };
-  runtime::keys.HelpContext = 3;
+  runtime::state.keys.HelpContext = 3;
   platform::TypeKeys(platform::ExtKey(platform::scan::F1) + "yz");
   EXPECT_EQ(runtime::GetKey(), 'x');
   EXPECT_EQ(calls, 1);
-  runtime::keys.HelpContext = 0;
+  runtime::state.keys.HelpContext = 0;
   platform::TypeKeys(platform::ExtKey(platform::scan::F1));
   EXPECT_EQ(runtime::GetKey(), 0);
   EXPECT_EQ(runtime::GetKey(), platform::scan::F1);

@@ -1,5 +1,6 @@
 // The colour settings and the colour stack.
 #include "fixture.h"
+#include "runtime/runtime.h"
 
 namespace screen_test {
 namespace {
@@ -70,11 +71,11 @@ TEST_F(ColorsTest, PopColorsBringsBackAllFourValuesLevelByLevel) {
 }
 
 TEST_F(ColorsTest, PopColorsOnAnEmptyStackReportsAndKeepsTheSettings) {
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
   screen::SetColors(14, 1, 0, 7);
   screen::PopColors();
-  EXPECT_EQ(runtime::errors.ErrorCode, 217);
-  EXPECT_EQ(runtime::errors.ErrorText, cp437("Leeres Farben Stack [PopColors]").view());
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 217);
+  EXPECT_EQ(runtime::state.errors.ErrorText, cp437("Leeres Farben Stack [PopColors]").view());
   EXPECT_EQ(screen::state.NormalColor, 0x1E);
   EXPECT_EQ(screen::state.EnhancedColor, 0x70);
 }
@@ -89,18 +90,18 @@ TEST_F(ColorsTest, PopColorsRightAfterStartHaltsWithCode217) {
 }
 
 TEST_F(ColorsTest, PushColorsWithoutMemoryReportsAndPushesNothing) {
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
   screen::SetColors(14, 1, 0, 7);
   platform::SetMemoryLimit(0);
   screen::PushColors();
-  EXPECT_EQ(runtime::errors.ErrorCode, 217);
-  EXPECT_EQ(runtime::errors.ErrorText, "[PushColors]");
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 217);
+  EXPECT_EQ(runtime::state.errors.ErrorText, "[PushColors]");
   EXPECT_EQ(screen::state.ColorStack.get(), nullptr);
 
   platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
-  runtime::errors.ErrorCode = 0;
+  runtime::state.errors.ErrorCode = 0;
   screen::PopColors();
-  EXPECT_EQ(runtime::errors.ErrorCode, 217);  // still empty
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 217);  // still empty
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "runtime/runtime.h"
 
 namespace screen_test {
 namespace {
@@ -15,7 +16,7 @@ using KeysTest = ScreenTest;
 
 uint8_t contextWhileWaiting = 0xFF;
 void NoteContext() {
-  contextWhileWaiting = runtime::keys.HelpContext;
+  contextWhileWaiting = runtime::state.keys.HelpContext;
 }
 
 TEST_F(KeysTest, WaitKeyTakesOneKeyAndDiscardsTheTypedAhead) {
@@ -31,7 +32,7 @@ TEST_F(KeysTest, WaitKeyTakesOneKeyAndDiscardsTheTypedAhead) {
     platform::TypeKeys(c.keys);
     screen::WaitKey();
     EXPECT_TRUE(platform::KeyQueueEmpty());
-    EXPECT_EQ(runtime::keys.HelpContext, 0);
+    EXPECT_EQ(runtime::state.keys.HelpContext, 0);
   }
 }
 
@@ -39,13 +40,13 @@ TEST_F(KeysTest, WaitKeyWritesThePromptAtTheCursorAndWaitsInItsContext) {
   screen::state.NormalColor = 0x1E;
   screen::SayAt(1, 23, " ");
   contextWhileWaiting = 0xFF;
-  runtime::keys.IdleProc = NoteContext;
+  runtime::state.keys.IdleProc = NoteContext;
   platform::TypeKeys("k");
   screen::WaitKey(cp437("Bitte Taste drücken"));
   EXPECT_EQ(TextAt(2, 23, 19), cp437("Bitte Taste drücken").view());
   // After the key, the reader looks once more and finds nothing: idle then.
   EXPECT_EQ(contextWhileWaiting, screen::kWaitKeyContext);
-  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(runtime::state.keys.HelpContext, 0);
 }
 
 TEST_F(KeysTest, WaitKeyWithoutAKeyDoesNotReturn) {
@@ -57,7 +58,7 @@ void SwitchRowColModeOn() {
 }
 
 TEST_F(KeysTest, IdleProcedureCannotChangeTheCoordinateMode) {
-  runtime::keys.IdleProc = SwitchRowColModeOn;
+  runtime::state.keys.IdleProc = SwitchRowColModeOn;
   EXPECT_FALSE(runtime::KeyWaiting());
   EXPECT_FALSE(screen::state.RowColMode);
 }

@@ -1,5 +1,6 @@
 // The language settings by code, and the date layout.
 #include "fixture.h"
+#include "runtime/runtime.h"
 
 namespace screen_test {
 namespace {
@@ -12,7 +13,7 @@ struct Row {
 };
 
 void ExpectRow(const Row& want, int code) {
-  const runtime::LanguageSettings& lang = runtime::lang;
+  const runtime::LanguageSettings& lang = runtime::state.lang;
   EXPECT_EQ(lang.TrueLetters, want.trueLetters) << code;
   EXPECT_EQ(lang.FalseLetters, want.falseLetters) << code;
   EXPECT_EQ(lang.LogicalLetters, want.logicalLetters) << code;
@@ -44,8 +45,8 @@ TEST_F(LanguageTest, EachCodeSetsItsRow) {
     screen::SetLanguage(5 - (c.code == 5) * 2);  // start from a different row
     screen::SetLanguage(c.code);
     ExpectRow(c.row, c.code);
-    EXPECT_EQ(runtime::lang.Language, c.language) << c.code;
-    EXPECT_EQ(runtime::lang.DateFormat, c.language) << c.code;
+    EXPECT_EQ(runtime::state.lang.Language, c.language) << c.code;
+    EXPECT_EQ(runtime::state.lang.DateFormat, c.language) << c.code;
   }
 }
 
@@ -53,8 +54,8 @@ TEST_F(LanguageTest, CodeOneChangesOnlyTheDateLayout) {
   screen::SetLanguage(5);
   screen::SetLanguage(1);
   ExpectRow(kGerman, 1);
-  EXPECT_EQ(runtime::lang.Language, 1);
-  EXPECT_EQ(runtime::lang.DateFormat, 1);
+  EXPECT_EQ(runtime::state.lang.Language, 1);
+  EXPECT_EQ(runtime::state.lang.DateFormat, 1);
 }
 
 TEST_F(LanguageTest, DateFormatAndCentury) {
@@ -64,19 +65,19 @@ TEST_F(LanguageTest, DateFormatAndCentury) {
   } cases[] = {{5, 5}, {0, 0}, {6, 6}, {7, 0}, {200, 0}};
   for (const Case& c : cases) {
     screen::SetDateFormat(c.code);
-    EXPECT_EQ(runtime::lang.DateFormat, c.format) << c.code;
+    EXPECT_EQ(runtime::state.lang.DateFormat, c.format) << c.code;
   }
   screen::SetLanguage(3);
   screen::SetDateFormat(5);
-  EXPECT_EQ(runtime::lang.Language, 3);
-  runtime::lang.Century = true;
+  EXPECT_EQ(runtime::state.lang.Language, 3);
+  runtime::state.lang.Century = true;
   screen::SetCenturyOff();
-  EXPECT_FALSE(runtime::lang.Century);
+  EXPECT_FALSE(runtime::state.lang.Century);
 }
 
 TEST_F(LanguageTest, StartMatchesTheLogicalSettingsToTheLanguage) {
-  runtime::lang.Language = 5;
-  runtime::lang.DateFormat = 5;
+  runtime::state.lang.Language = 5;
+  runtime::state.lang.DateFormat = 5;
   screen::Start();
   ExpectRow(kGerman, 5);
 }

@@ -1,5 +1,6 @@
 // Decimal text for numbers and back, under both decimal characters.
 #include "fixture.h"
+#include "runtime/runtime.h"
 
 namespace screen_test {
 namespace {
@@ -7,8 +8,8 @@ namespace {
 class NumbersTest : public ScreenTest {
  protected:
   void UseDecimalChar(char decimal) {
-    runtime::lang.DecimalChar = decimal;
-    runtime::lang.ThousandsChar = decimal == '.' ? ',' : '.';
+    runtime::state.lang.DecimalChar = decimal;
+    runtime::state.lang.ThousandsChar = decimal == '.' ? ',' : '.';
   }
 };
 

@@ -37,15 +37,15 @@ void BuildIndexes(const fs::path& dir) {
   ASSERT_EQ(chdir(dir.c_str()), 0);
   platform::ClearExitHandlers();
   runtime::Start();
-  runtime::errors.HaltOnError = false;
+  runtime::state.errors.HaltOnError = false;
   dbf::Start();
   idx::Start();
   for (const char* name : {"CHST", "CHTR"}) {
     dbf::Select(1);
     dbf::USE(std::string(name) + ".DBF", nullptr, 0);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     idx::Index_On(CasKey, name);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     dbf::CloseDatabases();
   }
   ASSERT_EQ(chdir(saved), 0);

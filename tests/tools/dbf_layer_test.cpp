@@ -13,6 +13,7 @@
 #include "dbf/dbf.h"
 #include "dbf/dbf_test_support.h"
 #include "runtime/errors.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ TEST_F(DbfLayerReadsImport, BothFilesOpenWithTheApplicationsBuffersInCasOrder) {
   uint8_t chst[273], chtr[74];
   dbf::Select(1);
   dbf::USE("CHST.DBF", chst, sizeof chst);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   dbf::Select(2);
   dbf::USE("CHTR.DBF", chtr, sizeof chtr);
-  ASSERT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
 
   // The date of the import: of its start or, past a midnight, of now.
   auto date = [](std::time_t t) {
@@ -95,7 +96,7 @@ TEST_F(DbfLayerReadsImport, BothFilesOpenWithTheApplicationsBuffersInCasOrder) {
     EXPECT_EQ(Slot(chst + 58), "0,789 ");
   }
   EXPECT_TRUE(ethanol);
-  EXPECT_EQ(runtime::errors.ErrorCode, 0) << runtime::errors.ErrorText;
+  EXPECT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
 }
 
 }  // namespace

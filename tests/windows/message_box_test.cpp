@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "runtime/runtime.h"
 #include "screen/text.h"
 #include "support/case_names.h"
 #include "windows_fixture.h"
@@ -52,7 +53,7 @@ TEST_F(MessageBoxTest, PrinterQuestionIsOneCentredLineAndIgnoresOtherKeys) {
         EXPECT_EQ(AttrAt(24, 11), 0x70);
         EXPECT_EQ(AttrAt(22, 10), 0x70);
         EXPECT_EQ(screen::GetCursorShape(), platform::kCursorHidden);
-        EXPECT_EQ(runtime::keys.HelpContext, windows::kBoxHelpContext);
+        EXPECT_EQ(runtime::state.keys.HelpContext, windows::kBoxHelpContext);
         EXPECT_FALSE(screen::state.RowColMode);
       },
       "j");
@@ -67,7 +68,7 @@ TEST_F(MessageBoxTest, PrinterQuestionIsOneCentredLineAndIgnoresOtherKeys) {
   EXPECT_EQ(platform::video.cursorRow, 6);
   EXPECT_EQ(platform::ConWhereX(), 5);
   EXPECT_EQ(platform::ConWhereY(), 7);
-  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(runtime::state.keys.HelpContext, 0);
   EXPECT_EQ(windows::WindowDepth(), 0);
 }
 
@@ -525,7 +526,7 @@ TEST_P(RestoreTest, TextWindowCursorColoursAndModeComeBack) {
   EXPECT_EQ(screen::state.ColorStack.get(), nullptr);
   EXPECT_TRUE(screen::state.RowColMode);
   EXPECT_EQ(screen::GetCursorShape(), c.shape);
-  EXPECT_EQ(runtime::keys.HelpContext, 0);
+  EXPECT_EQ(runtime::state.keys.HelpContext, 0);
   EXPECT_EQ(windows::state.box.BoxTop, 255);
   EXPECT_EQ(windows::WindowDepth(), c.stays ? 1 : 0);
   EXPECT_EQ(windows::state.box.OpenBoxCount, c.stays ? 1 : 0);

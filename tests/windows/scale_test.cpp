@@ -7,6 +7,7 @@
 
 #include "dbf/dbf_fixture.h"
 #include "platform/cp437.h"
+#include "runtime/runtime.h"
 #include "windows_fixture.h"
 
 namespace windows_test {
@@ -22,7 +23,7 @@ class ScaleTest : public WindowsTest {
     for (int i = 1; i <= count; ++i) rows.push_back({{std::to_string(i)}});
     std::string path = dbf_fixture::WriteDbf(dir_.File(name), {{"NR", 'C', 5}}, rows);
     dbf::USE(alias.empty() ? path : path + " ALIAS " + alias, nullptr, 0);
-    ASSERT_EQ(runtime::errors.ErrorCode, 0);
+    ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   }
 
   // Half-cells of the bar on a row from a column: full blocks count two, a
@@ -56,7 +57,7 @@ TEST_F(ScaleTest, BarFollowsTheRecordsAndIsFullAtTheLast) {
   windows::OpenScale();
   ASSERT_TRUE(windows::state.scale.ScaleOpen);
   EXPECT_EQ(windows::state.scale.BarCells, 64);
-  EXPECT_EQ(runtime::registry.ScaleStep, &windows::AdvanceScale);
+  EXPECT_EQ(runtime::state.registry.ScaleStep, &windows::AdvanceScale);
   EXPECT_EQ(CharAt(10, 12), 0xDA);
   EXPECT_EQ(CharAt(43, 14), 0xD9);
   EXPECT_EQ(BarHalfCells(13, 11), 0);
@@ -83,7 +84,7 @@ TEST_F(ScaleTest, BarFollowsTheRecordsAndIsFullAtTheLast) {
   EXPECT_TRUE(dbf::dEOF());
   windows::CloseScale();
   EXPECT_FALSE(windows::state.scale.ScaleOpen);
-  EXPECT_EQ(runtime::registry.ScaleStep, nullptr);
+  EXPECT_EQ(runtime::state.registry.ScaleStep, nullptr);
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -182,7 +183,7 @@ TEST_F(ScaleTest, NothingOpensWithoutAFileOrWithOneRecordOrNoInnerRow) {
     UseRecords(count, "r" + std::to_string(count) + ".dbf");
     windows::OpenScale();
     EXPECT_FALSE(windows::state.scale.ScaleOpen) << count;
-    EXPECT_EQ(runtime::registry.ScaleStep, nullptr) << count;
+    EXPECT_EQ(runtime::state.registry.ScaleStep, nullptr) << count;
   }
   UseRecords(5, "flach.dbf");
   windows::SetScaleWindow(10, 12, 43, 13, 1, "");
@@ -206,15 +207,15 @@ TEST_F(ScaleTest, IndexBuildAdvancesOnEverySecondStep) {
   UseRecords(100);
   SetWidth32Window();
   windows::OpenScale();
-  runtime::registry.IndexBuildRunning = true;
+  runtime::state.registry.IndexBuildRunning = true;
   // The build calls the step without moving the record pointer.
   for (int calls = 1; calls <= 40; ++calls) {
-    runtime::registry.ScaleStep();
+    runtime::state.registry.ScaleStep();
     int steps = calls / 2;
     EXPECT_EQ(BarHalfCells(13, 11), static_cast<int>(std::floor(steps * 64.0 / 99.0 + 0.5)))
         << "call " << calls;
   }
-  runtime::registry.IndexBuildRunning = false;
+  runtime::state.registry.IndexBuildRunning = false;
 }
 
 TEST_F(ScaleTest, BarGoesOnEveryInnerRowInTheBarColour) {
@@ -350,7 +351,7 @@ TEST_F(ScaleTest, ReopeningGivesUpTheFirstCellsAndExitFreesTheScale) {
   const Screen open = Snapshot();
   EXPECT_THROW(platform::Halt(1), platform::ProgramHalted);
   EXPECT_FALSE(windows::state.scale.ScaleOpen);
-  EXPECT_EQ(runtime::registry.ScaleStep, nullptr);
+  EXPECT_EQ(runtime::state.registry.ScaleStep, nullptr);
   EXPECT_EQ(windows::state.scale.region.cells.get(), nullptr);
   EXPECT_EQ(Snapshot(), open);
 }

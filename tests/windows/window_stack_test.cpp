@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "runtime/runtime.h"
 #include "windows_fixture.h"
 
 namespace windows_test {
@@ -67,7 +68,7 @@ TEST_F(WindowStackTest, PushAndPopGiveBackAllMemory) {
 
 TEST_F(WindowStackTest, PopOnEmptyStackRaises218) {
   EXPECT_EQ(runtime::WithoutHalt([] { windows::PopWindow(); }), 218);
-  EXPECT_EQ(runtime::errors.ErrorText, "Empty Window Stack [PopWindow]");
+  EXPECT_EQ(runtime::state.errors.ErrorText, "Empty Window Stack [PopWindow]");
   // With the halt on, the program ends with the code as its status.
   try {
     windows::PopWindow();
@@ -104,7 +105,7 @@ TEST_F(WindowStackTest, WindowWhoseCellsDoNotFitIsSilentlyNotPushed) {
 TEST_F(WindowStackTest, NoMemoryForTheEntryRaises217) {
   platform::SetMemoryLimit(MemoryInUse() + sizeof(windows::WindowEntry) - 1);
   EXPECT_EQ(runtime::WithoutHalt([] { windows::PushWindow(10, 5, 20, 8); }), 217);
-  EXPECT_EQ(runtime::errors.ErrorText, cp437("Arbeitsspeicher ungenügend [PushWindow]"));
+  EXPECT_EQ(runtime::state.errors.ErrorText, cp437("Arbeitsspeicher ungenügend [PushWindow]"));
   EXPECT_EQ(windows::WindowDepth(), 0);
 }
 

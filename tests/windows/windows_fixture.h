@@ -128,11 +128,11 @@ class WindowsTest : public ::testing::Test {
     screen::SetCursorShape(0x0607);
     FillPattern();
     idle = nullptr;
-    runtime::keys.IdleProc = CallIdle;
+    runtime::state.keys.IdleProc = CallIdle;
   }
   void TearDown() override {
     idle = nullptr;
-    runtime::keys.IdleProc = nullptr;
+    runtime::state.keys.IdleProc = nullptr;
     platform::FlushKeys();
     platform::SetMemoryLimit(platform::kDefaultMemoryLimit);
     platform::ClearExitHandlers();
