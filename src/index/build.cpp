@@ -754,7 +754,7 @@ void MakeSteps(KeyFunction keyFunction, const std::string& fileName) {
   const std::string upper = UpperCase(name);
   for (int a = 1; a <= kIndexAreas; ++a) {
     for (int o = 1; o <= kOrders; ++o) {
-      IndexControl* c = state.table[a][o];
+      const IndexControl* c = state.table[a][o].get();
       if (c && UpperCase(c->fileName) == upper) Fail(214, name + "  [MakeIndex/INDEX_ON]");
     }
   }

@@ -66,8 +66,8 @@ struct IndexControl {
   int recordSize = 0;  // R = K + 21
   IndexHeader header;
   NodeBuffer ownNode{};
-  uint8_t* savedKey = nullptr;        // K + 1 bytes: length byte, then the key
-  NodeBuffer* currentNode = nullptr;  // own buffer, a NodeCache slot or the WorkNode
+  platform::Block<uint8_t[]> savedKey;  // K + 1 bytes: length byte, then the key
+  NodeBuffer* currentNode = nullptr;    // own buffer, a NodeCache slot or the WorkNode
   bool bofFlag = false;
   bool eofFlag = false;
   bool soundex = false;
@@ -82,9 +82,11 @@ struct IndexControl {
 
 // Per work area, owned by its order-1 index.
 struct AreaNodes {
-  NodeBuffer* nodeCache = nullptr;  // kCacheSlots buffers, or none
-  NodeBuffer* workNode = nullptr;   // the end position
+  platform::Block<NodeBuffer[]> nodeCache;  // kCacheSlots buffers, or none
+  platform::Block<NodeBuffer> workNode;     // the end position
 };
+// The cache is asked for, and counted, as kCacheBytes.
+static_assert(sizeof(NodeBuffer) * kCacheSlots == kCacheBytes);
 
 // A build in progress (build.cpp).
 struct Build {
@@ -145,7 +147,7 @@ struct Build {
 
 // The layer's state, in one place.
 struct IndexState {
-  IndexControl* table[kAreas + 1][kOrders + 1] = {};  // [area][order], 1-based
+  platform::Block<IndexControl> table[kAreas + 1][kOrders + 1];  // [area][order], 1-based
   AreaNodes areas[kAreas + 1];
   bool Found = false;              // the last FIND found a visible record
   bool ShowIndexProgress = false;  // the build writes progress lines

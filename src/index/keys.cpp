@@ -53,20 +53,20 @@ std::string MakeKeyOf(const Ix& ix) {
 
 std::string MakeKey(int area, int order) {
   if (area < 1 || area > kAreas || order < 1 || order > kOrders) return {};
-  IndexControl* c = state.table[area][order];
+  IndexControl* c = state.table[area][order].get();
   if (!c) return {};
   return MakeKeyOf(Ix{c, area, order});
 }
 
 void SaveKeyOf(const Ix& ix, const std::string& key) {
   ix.c->savedKey[0] = uint8_t(key.size());
-  if (!key.empty()) std::memcpy(ix.c->savedKey + 1, key.data(), key.size());
+  if (!key.empty()) std::memcpy(ix.c->savedKey.get() + 1, key.data(), key.size());
 }
 
 std::string SavedKey(int order) {
   Ix ix = Slot(order);
   if (!ix.c) return {};
-  return std::string(reinterpret_cast<const char*>(ix.c->savedKey + 1), ix.c->savedKey[0]);
+  return std::string(reinterpret_cast<const char*>(ix.c->savedKey.get() + 1), ix.c->savedKey[0]);
 }
 
 std::string KeyLengthText(int expected, const std::string& key) {

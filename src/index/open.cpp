@@ -2,10 +2,8 @@
 // its exit handler and the recovery point of its public operations.
 #include <sys/mman.h>
 
-#include <new>
-
 #include "index/internal.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "runtime/errors.h"
 #include "runtime/hooks.h"
 #include "runtime/runtime.h"
@@ -60,7 +58,7 @@ void DataSpinnerStep() {
 Ix Slot(int order) {
   int area = runtime::state.registry.CurrentArea;
   if (area < 1 || area > kAreas || order < 1 || order > kOrders) return Ix{nullptr, area, order};
-  return Ix{state.table[area][order], area, order};
+  return Ix{state.table[area][order].get(), area, order};
 }
 
 IndexControl* Control(int order) {
@@ -106,7 +104,7 @@ namespace {
 
 void ReadInto(int area, int order, int32_t node, NodeBuffer& buffer) {
   IndexControl* c = (area >= 1 && area <= kAreas && order >= 1 && order <= kOrders)
-                        ? state.table[area][order]
+                        ? state.table[area][order].get()
                         : nullptr;
   if (!c) return;
   ++state.nodeReads;
@@ -150,7 +148,7 @@ void Load(const Ix& ix, int32_t node) {
   ++state.nodeLoads;
   IndexControl& c = *ix.c;
   if (node == kEndNode) {
-    NodeBuffer* work = state.areas[ix.area].workNode;
+    NodeBuffer* work = state.areas[ix.area].workNode.get();
     if (!work) {
       // Only the master index has an end position; any other order keeps
       // one in its own buffer.
@@ -165,7 +163,7 @@ void Load(const Ix& ix, int32_t node) {
                   ", Order " + Decimal(ix.order) + " " + c.fileName);
   }
   if (node < 0 || node > NodeLimit(c)) Damaged(c);
-  NodeBuffer* cache = ix.order == 1 ? state.areas[ix.area].nodeCache : nullptr;
+  NodeBuffer* cache = ix.order == 1 ? state.areas[ix.area].nodeCache.get() : nullptr;
   if (cache && node <= kCacheSlots) {
     NodeBuffer& slot = cache[node - 1];
     if (NodeNumber(slot) == 0) {
@@ -220,20 +218,12 @@ void MapFile(IndexControl& c) {
 // Frees the slot's buffers and the control, closes its file; returns the
 // platform's result of closing (0 when no file was open).
 int ReleaseSlot(int area, int order) {
-  IndexControl* c = state.table[area][order];
+  platform::Block<IndexControl>& c = state.table[area][order];
   if (!c) return 0;
-  if (c->savedKey) platform::FreeMem(c->savedKey, std::size_t(c->keyLength) + 1);
-  if (order == 1) {
-    AreaNodes& nodes = state.areas[area];
-    if (nodes.nodeCache) platform::FreeMem(nodes.nodeCache, kCacheBytes);
-    if (nodes.workNode) platform::FreeMem(nodes.workNode, sizeof(NodeBuffer));
-    nodes = AreaNodes{};
-  }
+  if (order == 1) state.areas[area] = AreaNodes{};
   Unmap(*c);
   int rc = c->file.fd >= 0 ? platform::CloseFile(c->file) : 0;
-  c->~IndexControl();
-  platform::FreeMem(c, sizeof(IndexControl));
-  state.table[area][order] = nullptr;
+  c.reset();
   return rc;
 }
 
@@ -256,7 +246,7 @@ void ExitHandler() {
 void CloseIndex(int area, int order) {
   Guarded([&] {
     if (area < 1 || area > kAreas || order < 1 || order > kOrders) return;
-    IndexControl* c = state.table[area][order];
+    const IndexControl* c = state.table[area][order].get();
     if (!c) return;
     std::string name = c->fileName;
     int rc = ReleaseSlot(area, order);
@@ -344,7 +334,7 @@ void RefuseSecondOpening(int area, int order, const std::string& name) {
   const std::string upper = UpperCase(name);
   for (int a = 1; a <= kIndexAreas; ++a) {
     for (int o = 1; o <= kOrders; ++o) {
-      IndexControl* other = state.table[a][o];
+      const IndexControl* other = state.table[a][o].get();
       if (!other || (a == area && o == order) || UpperCase(other->fileName) != upper) continue;
       std::string thisDbf = DataDbfName();
       runtime::state.registry.CurrentArea = uint8_t(a);
@@ -375,15 +365,15 @@ IndexControl* OpenControl(const std::string& name, int area, int order) {
     platform::CloseFile(file);
     Fail(217, NoMemoryToOpen(name));
   }
-  void* block = platform::GetMem(sizeof(IndexControl));
-  if (!block) {
+  platform::Block<IndexControl> control = platform::New<IndexControl>();
+  if (!control) {
     platform::CloseFile(file);
     Fail(217, NoMemoryToOpen(name));
   }
-  IndexControl* c = new (block) IndexControl;
+  IndexControl* c = control.get();
   c->fileName = name;
   c->file = file;
-  state.table[area][order] = c;
+  state.table[area][order] = std::move(control);
   return c;
 }
 
@@ -394,14 +384,13 @@ void TakeNodeBuffers(int area, bool cache, const std::string& name) {
   if (state.areas[area].nodeCache) {
     Fail(254, "Interner Fehler: Cache bereits zugewiesen  (L1275).");
   }
-  auto* work = static_cast<NodeBuffer*>(platform::GetMem(sizeof(NodeBuffer)));
+  platform::Block<NodeBuffer> work = platform::New<NodeBuffer>();  // zeroed
   if (!work) Fail(217, NoMemoryToOpen(name));
-  std::memset(work, 0, sizeof(NodeBuffer));
-  state.areas[area].workNode = work;
+  state.areas[area].workNode = std::move(work);
   if (cache && platform::MaxAvail() > std::size_t(kCacheBytes)) {
-    auto* nodes = static_cast<NodeBuffer*>(platform::GetMem(kCacheBytes));
-    if (nodes) std::memset(nodes, 0, kCacheBytes);
-    state.areas[area].nodeCache = nodes;
+    platform::Block<NodeBuffer[]> nodes = platform::NewArray<NodeBuffer>(kCacheSlots);
+    if (nodes) std::memset(nodes.get(), 0, kCacheBytes);
+    state.areas[area].nodeCache = std::move(nodes);
   }
 }
 
@@ -425,7 +414,7 @@ bool ReadHeader(IndexControl& c, const std::string& name) {
   const bool lengthAgrees = size == uint64_t(int64_t(NodeLimit(c)) + 1) * uint64_t(c.recordSize);
 
   if (platform::MaxAvail() <= std::size_t(c.keyLength) + 1) Fail(217, NoMemoryToOpen(name));
-  c.savedKey = static_cast<uint8_t*>(platform::GetMem(std::size_t(c.keyLength) + 1));
+  c.savedKey = platform::NewArray<uint8_t>(std::size_t(c.keyLength) + 1);
   if (!c.savedKey) Fail(217, NoMemoryToOpen(name));
   c.savedKey[0] = 0;
   return lengthAgrees;
@@ -475,7 +464,7 @@ void OpenSteps(KeyFunction keyFunction, const std::string& requested, int order,
     PositionAsOpened(Ix{c, area, order}, recCount);
   } catch (...) {
     // The exit handler may already have closed everything (a halt).
-    if (state.table[area][order] == c) ReleaseSlot(area, order);
+    if (state.table[area][order].get() == c) ReleaseSlot(area, order);
     throw;
   }
 }

@@ -60,10 +60,10 @@ void SaveKeysOfArea() {
   // the table directly.
   const int area = runtime::state.registry.CurrentArea;
   if (area < 1 || area > kAreas) return;
-  IndexControl* const* slots = state.table[area];
+  const platform::Block<IndexControl>* slots = state.table[area];
   for (int order = 1; order <= kOrders; ++order) {
     if (!slots[order]) continue;
-    Ix ix{slots[order], area, order};
+    Ix ix{slots[order].get(), area, order};
     std::string key = MakeKeyOf(ix);
     if (key.size() != ix.c->keyLength) {
       Fail(216, KeyLengthText(ix.c->keyLength, key) + ix.c->fileName + " [REPLACE/APPEND]");

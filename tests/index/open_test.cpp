@@ -45,7 +45,7 @@ TEST_F(OpenTest, OptionWordsAreRecognisedInAnyCaseAndOrder) {
     ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
     idx::IndexControl* ctl = idx::Control(1);
     ASSERT_NE(ctl, nullptr);
-    EXPECT_EQ(idx::state.areas[1].nodeCache != nullptr, c.cache);
+    EXPECT_EQ(idx::state.areas[1].nodeCache.get() != nullptr, c.cache);
     EXPECT_EQ(ctl->soundex, c.soundex);
     EXPECT_EQ(ctl->descending, c.descending);
     EXPECT_EQ(idx::IndexFileName(1), Path("T.IND"));
@@ -54,8 +54,8 @@ TEST_F(OpenTest, OptionWordsAreRecognisedInAnyCaseAndOrder) {
   EXPECT_EQ(runtime::state.errors.ErrorCode, 0);
   EXPECT_EQ(idx::Control(1), nullptr);
   EXPECT_EQ(idx::IndexFileName(1), "");
-  EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
-  EXPECT_EQ(idx::state.areas[1].workNode, nullptr);
+  EXPECT_EQ(idx::state.areas[1].nodeCache.get(), nullptr);
+  EXPECT_EQ(idx::state.areas[1].workNode.get(), nullptr);
 }
 
 // A file the user may write is still opened for reading only, and once: the
@@ -109,7 +109,7 @@ TEST_F(OpenTest, ADirectoryKeepsItsCaseAndOnlyTheFileNameIsUpperCased) {
   idx::SET_INDEX_TO(FakeKey, Path("mixed.ind") + " nocache", 1);
   ASSERT_EQ(runtime::state.errors.ErrorCode, 0) << runtime::state.errors.ErrorText;
   EXPECT_EQ(idx::IndexFileName(1), Path("MIXED.IND"));
-  EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
+  EXPECT_EQ(idx::state.areas[1].nodeCache.get(), nullptr);
 }
 
 TEST_F(OpenTest, Order1GoesToTheFirstVisibleKeyAndOrder2NeverMovesTheDataFile) {
@@ -225,7 +225,7 @@ TEST_F(OpenErrors, OpeningIntoAnOccupiedSlotIsAnInternalError) {
   Expect(Quietly([] { idx::OpenIndexFile(FakeKey, "U", 1, true, false, false); }), 254,
          "Interner Fehler: IND-Zeiger bereits zugewiesen L:1145.");
   EXPECT_EQ(idx::IndexFileName(1), Path("T.IND"));  // the open index stays as it was
-  EXPECT_NE(idx::state.areas[1].nodeCache, nullptr);
+  EXPECT_NE(idx::state.areas[1].nodeCache.get(), nullptr);
 }
 
 TEST_F(OpenErrors, WrongSignatureWhateverElseTheFileHolds) {
@@ -305,7 +305,7 @@ TEST_F(OpenTest, AFailureWithHaltOnErrorEndsTheProgramAndTheExitHandlerClosesAll
   EXPECT_EQ(runtime::state.errors.ErrorCode, 216);
   EXPECT_EQ(idx::Control(1), nullptr);
   EXPECT_EQ(idx::Control(2), nullptr);
-  EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
+  EXPECT_EQ(idx::state.areas[1].nodeCache.get(), nullptr);
   EXPECT_EQ(platform::MaxAvail(), before);
 }
 
@@ -357,14 +357,14 @@ std::vector<int32_t> Survey() {
 TEST_F(OpenTest, WithoutMemoryForTheCacheTheResultsAreTheSame) {
   Build(ManyKeys(2000));
   idx::SET_INDEX_TO(FakeKey, "t", 1);
-  ASSERT_NE(idx::state.areas[1].nodeCache, nullptr);
+  ASSERT_NE(idx::state.areas[1].nodeCache.get(), nullptr);
   uint64_t reads = idx::state.nodeReads;
   std::vector<int32_t> cached = Survey();
   uint64_t cachedReads = idx::state.nodeReads - reads;
   ASSERT_EQ(cached.size(), 2005u);
   // Slot i holds node i + 1 once it was read; a second walk reads only the
   // nodes beyond the cache again.
-  const idx::NodeBuffer* cache = idx::state.areas[1].nodeCache;
+  const idx::NodeBuffer* cache = idx::state.areas[1].nodeCache.get();
   for (int i = 0; i < idx::kCacheSlots; ++i) {
     ASSERT_EQ(idx::NodeNumber(cache[i]), i + 1);
   }
@@ -380,7 +380,7 @@ TEST_F(OpenTest, WithoutMemoryForTheCacheTheResultsAreTheSame) {
   idx::SET_INDEX_TO(FakeKey, "t", 1);
   ASSERT_EQ(runtime::state.errors.ErrorCode, 0);
   ASSERT_NE(idx::Control(1), nullptr);
-  EXPECT_EQ(idx::state.areas[1].nodeCache, nullptr);
+  EXPECT_EQ(idx::state.areas[1].nodeCache.get(), nullptr);
   reads = idx::state.nodeReads;
   EXPECT_EQ(Survey(), cached);
   EXPECT_GT(idx::state.nodeReads - reads, cachedReads);

@@ -129,7 +129,7 @@ TEST_F(WithDbf, EachWorkAreaHasItsOwnMasterIndex) {
   EXPECT_EQ(SkipToEnd(), (std::vector<int32_t>{3, 1, 2}));
   dbf::Select(1);
   EXPECT_EQ(SkipToEnd(), (std::vector<int32_t>{2, 5, 4, 6, 1, 3}));
-  EXPECT_NE(idx::state.areas[1].nodeCache, idx::state.areas[2].nodeCache);
+  EXPECT_NE(idx::state.areas[1].nodeCache.get(), idx::state.areas[2].nodeCache.get());
   // Closing the data file closes its indexes.
   dbf::USE("", nullptr, 0);
   EXPECT_FALSE(idx::IndexActive());
