@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/memory.h"
+
 namespace forms {
 
 // The data type of a field's variable (what SayGet's variable points to).
@@ -36,12 +38,12 @@ inline constexpr uint8_t kNoFunction = 255;
 
 using BeforeEditProc = void (*)();
 
-// One field. Label and picture are length-prefixed copies on the platform heap.
+// One field. Label and picture are length-prefixed copies on the platform
+// heap, the picture's block as large as reserved for it.
 struct GetEntry {
-  uint8_t* Label = nullptr;        // length byte + characters
-  uint8_t* Picture = nullptr;      // length byte + characters, or none
-  uint16_t PictureSize = 0;        // bytes reserved for Picture (0 = none)
-  uint8_t Function = kNoFunction;  // the letter after "@", stored as given
+  platform::Block<uint8_t[]> Label;    // length byte + characters
+  platform::Block<uint8_t[]> Picture;  // length byte + characters, or none
+  uint8_t Function = kNoFunction;      // the letter after "@", stored as given
   uint8_t NormalAttr = 0;
   uint8_t EnhancedAttr = 0;
   uint8_t Row = 0;
@@ -66,12 +68,14 @@ struct GetEntry {
 std::string_view LabelText(const GetEntry& field);
 std::string_view PictureText(const GetEntry& field);
 inline bool HasPicture(const GetEntry& field) {
-  return field.Picture != nullptr;
+  return bool(field.Picture);
 }
 
 struct GetLevelTable {
   uint8_t Count = 0;
-  GetEntry** Table = nullptr;  // kMaxGetsPerLevel entries, allocated when the level opens
+  // kMaxGetsPerLevel entries, allocated when the level opens; the first
+  // Count own their fields.
+  platform::Block<platform::Block<GetEntry>[]> Table;
 };
 
 struct FormsState {

@@ -2,12 +2,11 @@
 // the release of fields, and the layer's start.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "forms/internal.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/system.h"
+#include "platform/memory.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "runtime/language.h"
@@ -21,58 +20,29 @@ FormsState state;
 namespace detail {
 
 namespace {
-constexpr std::size_t kTableBytes = kMaxGetsPerLevel * sizeof(GetEntry*);
 constexpr std::size_t kMaxRangeText = 14;
 
-GetEntry** NewTable() {
-  auto** table = static_cast<GetEntry**>(TakeMem(kTableBytes));
-  if (table) std::fill_n(table, kMaxGetsPerLevel, nullptr);
-  return table;
+// A level's table of kMaxGetsPerLevel empty places.
+platform::Block<platform::Block<GetEntry>[]> NewTable() {
+  return TakeArray<platform::Block<GetEntry>>(kMaxGetsPerLevel);
 }
-
-void FreeTable(GetLevelTable& level) {
-  if (!level.Table) return;
-  platform::FreeMem(level.Table, kTableBytes);
-  level.Table = nullptr;
-}
+// The table is asked for, and counted, as that many pointers.
+static_assert(sizeof(platform::Block<GetEntry>) == sizeof(GetEntry*));
 }  // namespace
 
-void* TakeMem(std::size_t bytes) {
-  if (platform::MaxAvail() <= bytes) return nullptr;
-  return platform::GetMem(bytes);
-}
-
-uint8_t* NewText(std::string_view text, std::size_t size) {
+platform::Block<uint8_t[]> NewText(std::string_view text, std::size_t size) {
   text = text.substr(0, std::min<std::size_t>(text.size(), 255));
   size = std::max(size, text.size() + 1);
-  auto* block = static_cast<uint8_t*>(TakeMem(size));
-  if (!block) return nullptr;
+  platform::Block<uint8_t[]> block = TakeArray<uint8_t>(size);
+  if (!block) return block;
   block[0] = static_cast<uint8_t>(text.size());
-  std::memcpy(block + 1, text.data(), text.size());
+  std::memcpy(block.get() + 1, text.data(), text.size());
   return block;
 }
 
-std::string_view TextOf(const uint8_t* block) {
+std::string_view TextOf(const platform::Block<uint8_t[]>& block) {
   if (!block) return {};
-  return {reinterpret_cast<const char*>(block + 1), block[0]};
-}
-
-void FreeText(uint8_t*& block, std::size_t size) {
-  if (!block) return;
-  platform::FreeMem(block, size);
-  block = nullptr;
-}
-
-void FreeEntry(GetEntry* field) {
-  if (!field) return;
-  FreeText(field->Picture, field->PictureSize);
-  field->PictureSize = 0;
-  if (field->Label) {
-    std::size_t labelSize = field->Label[0] + 1u;
-    FreeText(field->Label, labelSize);
-  }
-  field->~GetEntry();
-  platform::FreeMem(field, sizeof(GetEntry));
+  return {reinterpret_cast<const char*>(block.get() + 1), block[0]};
 }
 
 GetLevelTable& CurrentLevel() {
@@ -103,7 +73,7 @@ char FunctionLetter(const GetEntry& field) {
 }
 
 bool HasTemplate(const GetEntry& field) {
-  return field.Picture != nullptr && FunctionLetter(field) != 'M';
+  return field.Picture && FunctionLetter(field) != 'M';
 }
 
 namespace {
@@ -294,7 +264,7 @@ std::string_view PictureText(const GetEntry& field) {
 GetEntry* FieldAt(int number) {
   GetLevelTable& level = CurrentLevel();
   if (number < 1 || number > level.Count || !level.Table) return nullptr;
-  return level.Table[number - 1];
+  return level.Table[number - 1].get();
 }
 
 int FieldCount() {
@@ -303,7 +273,6 @@ int FieldCount() {
 
 void Start() {
   ReleaseAllGets();
-  FreeTable(state.Levels[0]);
   state = FormsState{};
   screen::state.ReleaseAllGets = &ReleaseAllGets;
   state.Levels[0].Table = NewTable();
@@ -335,27 +304,28 @@ void SayGet(int column, int row, std::string_view label, void* variable, uint8_t
 
   // Everything the field needs is taken before it is filled in, so that a
   // shortage leaves no half-defined field behind.
-  void* entryBlock = TakeMem(sizeof(GetEntry));
-  uint8_t* labelCopy = entryBlock ? NewText(label, label.size() + 1) : nullptr;
-  uint8_t* picture = nullptr;
-  std::size_t pictureSize = 0;
+  platform::Block<GetEntry> field;
+  if (platform::MaxAvail() > sizeof(GetEntry)) field = platform::New<GetEntry>();
+  platform::Block<uint8_t[]> labelCopy;
+  if (field) labelCopy = NewText(label, label.size() + 1);
+  platform::Block<uint8_t[]> picture;
   if (labelCopy && HasAutomaticTemplate(type)) {
-    pictureSize = width + 1u;
+    std::size_t pictureSize = width + 1u;
     if (type != kReal) pictureSize = std::max<std::size_t>(pictureSize, 11);
-    picture = static_cast<uint8_t*>(TakeMem(pictureSize));
+    picture = TakeArray<uint8_t>(pictureSize);
   }
-  if (!entryBlock || !labelCopy || (HasAutomaticTemplate(type) && !picture)) {
+  if (!field || !labelCopy || (HasAutomaticTemplate(type) && !picture)) {
     platform::ConGotoXY(column, row);
-    if (labelCopy) FreeText(labelCopy, label.size() + 1);
-    if (entryBlock) platform::FreeMem(entryBlock, sizeof(GetEntry));
+    // Given back before the error, which may end the program.
+    labelCopy.reset();
+    field.reset();
     runtime::RaiseError(217, "[SayGet]");
     return;
   }
 
-  auto* field = new (entryBlock) GetEntry{};
   field->Row = static_cast<uint8_t>(row);
   field->LabelColumn = static_cast<uint8_t>(column);
-  field->Label = labelCopy;
+  field->Label = std::move(labelCopy);
   field->Type = type;
   field->Variable = variable;
   field->NormalAttr = screen::state.NormalColor;
@@ -366,17 +336,17 @@ void SayGet(int column, int row, std::string_view label, void* variable, uint8_t
   field->Number = static_cast<uint8_t>(level.Count + 1);
   std::string autoTemplate = ApplyTypeRules(*field, width);
   if (picture) {
-    autoTemplate.resize(std::min(autoTemplate.size(), pictureSize - 1));
+    autoTemplate.resize(std::min(autoTemplate.size(), picture.size() - 1));
     picture[0] = static_cast<uint8_t>(autoTemplate.size());
-    std::memcpy(picture + 1, autoTemplate.data(), autoTemplate.size());
-    field->Picture = picture;
-    field->PictureSize = static_cast<uint16_t>(pictureSize);
+    std::memcpy(picture.get() + 1, autoTemplate.data(), autoTemplate.size());
+    field->Picture = std::move(picture);
   }
   field->LastColumn = static_cast<uint16_t>(field->FieldColumn + field->Width - 1);
-  level.Table[level.Count++] = field;
+  const GetEntry& placed = *field;
+  level.Table[level.Count++] = std::move(field);
 
-  ShowGet(field->Number, false);
-  if (field->LastColumn < platform::kColumns) platform::ConGotoXY(field->LastColumn + 2, row);
+  ShowGet(placed.Number, false);
+  if (placed.LastColumn < platform::kColumns) platform::ConGotoXY(placed.LastColumn + 2, row);
 }
 
 void SetBeforeEdit(BeforeEditProc procedure) {
@@ -401,10 +371,7 @@ void ShowGet(int number, bool active) {
 void ReleaseGets() {
   GetLevelTable& level = CurrentLevel();
   if (!level.Table) return;
-  while (level.Count > 0) {
-    FreeEntry(level.Table[level.Count - 1]);
-    level.Table[--level.Count] = nullptr;
-  }
+  while (level.Count > 0) level.Table[--level.Count].reset();
 }
 
 void OpenGetLevel() {
@@ -413,14 +380,14 @@ void OpenGetLevel() {
                                  std::to_string(int(state.GetLevel)) + " Stufen [ReadGets]");
     return;
   }
-  GetEntry** table = NewTable();
+  platform::Block<platform::Block<GetEntry>[]> table = NewTable();
   if (!table) {
     runtime::RaiseError(217, "Vorbereitung auf Stufe " + std::to_string(state.GetLevel + 1) +
                                  " verschachtelter GETS [ReadGets]");
     return;
   }
   ++state.GetLevel;
-  CurrentLevel() = GetLevelTable{0, table};
+  CurrentLevel() = GetLevelTable{0, std::move(table)};
 }
 
 void CloseGetLevel() {
@@ -428,7 +395,7 @@ void CloseGetLevel() {
   // level are released with it rather than lost.
   if (state.GetLevel <= 1 || !CurrentLevel().Table) return;
   ReleaseGets();
-  FreeTable(CurrentLevel());
+  CurrentLevel().Table.reset();
   --state.GetLevel;
 }
 

@@ -15,13 +15,14 @@ namespace forms::detail {
 inline constexpr uint8_t kFormContext = 3;
 
 // --- Heap: blocks are taken only when more than their size is free.
-void* TakeMem(std::size_t bytes);
+template <typename T>
+platform::Block<T[]> TakeArray(std::size_t count) {
+  if (platform::MaxAvail() <= count * sizeof(T)) return {};
+  return platform::NewArray<T>(count);
+}
 // A length-prefixed copy of text in a block of `size` bytes (at least length + 1).
-uint8_t* NewText(std::string_view text, std::size_t size);
-std::string_view TextOf(const uint8_t* block);
-void FreeText(uint8_t*& block, std::size_t size);
-// Frees a field's picture and label and the entry itself.
-void FreeEntry(GetEntry* field);
+platform::Block<uint8_t[]> NewText(std::string_view text, std::size_t size);
+std::string_view TextOf(const platform::Block<uint8_t[]>& block);
 
 GetLevelTable& CurrentLevel();
 

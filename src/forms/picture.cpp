@@ -148,8 +148,7 @@ void PICTURE(std::string_view text) {
       field.Function = 'Z';
     }
   } else {
-    FreeText(field.Picture, field.PictureSize);
-    field.PictureSize = 0;
+    field.Picture.reset();
     std::string stored;
     bool store = false;
     if (text.empty() || text[0] != '@') {
@@ -178,9 +177,7 @@ void PICTURE(std::string_view text) {
     if (store) {
       stored.resize(std::min<std::size_t>(stored.size(), 255));
       field.Picture = NewText(stored, stored.size() + 1);
-      if (field.Picture) {
-        field.PictureSize = static_cast<uint16_t>(stored.size() + 1);
-      } else {
+      if (!field.Picture) {
         // Without its picture the field keeps the width SayGet gave it.
         field.LastColumn = static_cast<uint16_t>(field.FieldColumn + field.Width - 1);
         platform::ConGotoXY(field.LabelColumn, field.Row);
