@@ -15,7 +15,8 @@ points, densities, vapour pressures and odour thresholds. Its full-screen
 terminal program (German) searches by name fragment, CAS number or molecular
 formula, shows and prints substance sheets and fills in an update form.
 The same searches run from the command line without a terminal and write
-text, CSV or JSON.
+text, CSV or JSON, and over HTTP (vorelis serve, with a systemd unit,
+vorelis-serve.service, that is not enabled by the package).
 .
 The tools vorelis-import, vorelis-export and vorelis-check build a database
 from CSV files, write it back as CSV and check it before it is shipped.

@@ -59,6 +59,8 @@ vorelis c|cas
 vorelis -d db |cas formula name serve
 vorelis serve --l|--listen=
 vorelis serve --f|
+vorelis cas --li|
+vorelis --timeout |
 vorelis --d|--database=
 vorelis --format=|csv json jsonl text
 vorelis --format=js|json jsonl
