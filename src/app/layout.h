@@ -3,13 +3,17 @@
 // trivial name per record) with their names, types, widths and decimals.
 // The program's record buffers, vorelis-import, vorelis-gen-db, the tests,
 // the fuzz seeds and the benchmarks all derive their offsets and lengths from
-// these lists. Header-only and without dependencies, so that the tools can
-// use it without linking the application.
+// these lists. And the one check of a data file's fields against them, for
+// the program's start and the tools alike. Header-only, on the data file's
+// format alone, so that the tools can use it without linking the application.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "dbf/file_header.h"
 
 namespace app {
 
@@ -76,6 +80,29 @@ constexpr std::size_t BufferOffset(std::span<const FieldLayout> fields, std::siz
 }
 constexpr std::size_t BufferSize(std::span<const FieldLayout> fields) {
   return BufferOffset(fields, fields.size());
+}
+
+// --- The fields of a data file against a layout.
+
+// Where the fields differ from the layout: those (from 0) that do not fill
+// the record buffer as the layout's field does (a text of another width, a
+// number of another kind; the molar mass may have any width with
+// decimals, N or F), and whether there are more or fewer of them. Names are
+// not compared: other programs name the fields as they like.
+struct LayoutDifferences {
+  std::vector<std::size_t> fields;
+  bool count = false;
+  bool None() const { return fields.empty() && !count; }
+};
+inline LayoutDifferences CompareLayout(std::span<const dbf::FieldDescriptor> fields,
+                                       std::span<const FieldLayout> layout) {
+  LayoutDifferences d;
+  for (std::size_t k = 0; k < fields.size() && k < layout.size(); ++k) {
+    const FieldLayout& l = layout[k];
+    if (!dbf::SameSlot(fields[k], l.type, l.width, l.decimals)) d.fields.push_back(k);
+  }
+  d.count = fields.size() != layout.size();
+  return d;
 }
 
 static_assert(FileRecordLength(kChstLayout) == 269 && FileRecordLength(kChtrLayout) == 72);

@@ -25,28 +25,22 @@ std::string Expected(const FieldLayout& l) {
   return "N mit Nachkommastellen";
 }
 
-bool Agrees(const dbf::FieldDescriptor& f, const FieldLayout& l) {
-  if (l.type == 'C') return f.Type == 'C' && f.Length == l.width;
-  // The record buffer holds a 6-byte real for a number with decimals,
-  // whatever width the writer gave it.
-  return IsNumber(f.Type) && f.DecimalCount > 0;
-}
-
 }  // namespace
 
 std::string LayoutMismatch(const dbf::WorkArea& area, std::span<const FieldLayout> layout) {
   const std::string file = area.FileName;
-  std::size_t count = area.FieldCount;
-  for (std::size_t k = 0; k < layout.size() && k < count; ++k) {
-    const dbf::FieldDescriptor& f = area.Fields[k];
+  std::span<const dbf::FieldDescriptor> fields(area.Fields.get(), area.FieldCount);
+  LayoutDifferences d = CompareLayout(fields, layout);
+  if (!d.fields.empty()) {
+    std::size_t k = d.fields.front();
+    const dbf::FieldDescriptor& f = fields[k];
     const FieldLayout& l = layout[k];
-    if (Agrees(f, l)) continue;
     return file + ": Feld " + std::to_string(k + 1) + " (" + f.FieldName + cp437(") enthält ") +
            Shape(f.Type, f.Length, f.DecimalCount) + ", erwartet " + Expected(l) + " (" + l.name +
            ")";
   }
-  if (count != layout.size()) {
-    return file + cp437(": ") + std::to_string(count) + " Felder, erwartet " +
+  if (d.count) {
+    return file + cp437(": ") + std::to_string(fields.size()) + " Felder, erwartet " +
            std::to_string(layout.size());
   }
   return {};

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dbf/file_header.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "runtime/real6.h"
@@ -21,8 +22,6 @@ namespace dbf {
 
 inline constexpr int kAreaSlots = 32;   // slots 1-32; 31 and 32 are internal
 inline constexpr int kSelectable = 30;  // Select reaches 1-30
-inline constexpr int kMaxFields = 128;
-inline constexpr std::size_t kMaxHeaderRead = 4130;  // 32 + 128 * 32 + 2
 
 // --- Real6 (runtime/real6.h): the 6-byte real of record buffers.
 using runtime::FromReal6;
@@ -31,14 +30,7 @@ using runtime::Real6;
 using runtime::StoreReal6;
 using runtime::ToReal6;
 
-// --- The field list and the work area.
-struct FieldDescriptor {
-  std::string FieldName;  // up to 10 characters
-  char Type = 'C';        // C N F D L M
-  uint8_t Length = 0;
-  uint8_t DecimalCount = 0;
-  uint16_t Offset = 0;  // first byte in the raw record; the first field has 1
-};
+// --- The work area (its field list: dbf/file_header.h).
 
 struct WorkArea {
   std::string FileName;  // full path with extension

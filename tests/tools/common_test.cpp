@@ -225,14 +225,14 @@ TEST(Chemistry, StoredCasNumbers) {
 
 TEST(DbfFile, FieldListAgainstTheLayout) {
   std::string bytes = dbtools::DbfHeaderBytes(app::kChtrLayout, 0, {2026, 12, 24});
-  dbtools::DbfHeader header;
+  dbf::FileHeader header;
   std::string error;
   ASSERT_TRUE(dbtools::ReadDbfHeader(bytes, header, error)) << error;
   EXPECT_TRUE(dbtools::LayoutProblems(header, app::kChtrLayout).empty());
   EXPECT_EQ(dbtools::LayoutProblems(header, app::kChstLayout).front(),
             "the file has 2 fields, expected 9");
   // Another name is free; another width, type or order is not.
-  header.fields[1].name = "TRIVIAL";
+  header.fields[1].FieldName = "TRIVIAL";
   EXPECT_TRUE(dbtools::LayoutProblems(header, app::kChtrLayout).empty());
   std::swap(header.fields[0], header.fields[1]);
   std::vector<std::string> problems = dbtools::LayoutProblems(header, app::kChtrLayout);
@@ -253,17 +253,17 @@ TEST(DbfFile, FieldListAgainstTheLayout) {
     chst[32 + 2 * 32 + 11] = type;
     ASSERT_TRUE(dbtools::ReadDbfHeader(chst, header, error)) << error;
     EXPECT_TRUE(dbtools::LayoutProblems(header, app::kChstLayout).empty()) << type;
-    EXPECT_EQ(header.fields[2].offset, 32u);
-    EXPECT_EQ(header.fields[3].offset, 32u + 19);
+    EXPECT_EQ(header.fields[2].Offset, 32u);
+    EXPECT_EQ(header.fields[3].Offset, 32u + 19);
   }
   chst[32 + 2 * 32 + 17] = 0;
   ASSERT_TRUE(dbtools::ReadDbfHeader(chst, header, error)) << error;
   EXPECT_EQ(dbtools::LayoutProblems(header, app::kChstLayout),
             (std::vector<std::string>{"field 3 (MOLMASSE) is a float number of width 19 with 0 "
                                       "decimals, expected a number with decimals (MOLMASSE)"}));
-  bytes[10] = 73;  // a record length the fields do not give
+  bytes[10] = 71;  // a record length shorter than the fields need
   EXPECT_FALSE(dbtools::ReadDbfHeader(bytes, header, error));
-  EXPECT_NE(error.find("record length"), std::string::npos) << error;
+  EXPECT_EQ(error, "the record length is 71, the fields need 72");
 }
 
 TEST(Progress, LineGivesCountAndRate) {

@@ -31,18 +31,18 @@ struct DataFile {
   std::string found;  // its name in the directory; empty when it is missing
   std::string error;  // why it could not be read; empty when it is mapped
   dbtools::MappedFile bytes;
-  dbtools::DbfHeader header;
+  dbf::FileHeader header;
   uint32_t records =
       0;  // the whole records the checks read: all counted, or those a cut file holds
   bool usable = false;
   // The bytes of record r (from 1).
   const char* Record(uint32_t r) const {
-    return bytes.data + header.header_length + std::size_t{r - 1} * header.record_length;
+    return bytes.data + header.headerLength + std::size_t{r - 1} * header.recordLength;
   }
   // Field k of record r (from 1), all its stored characters.
   std::string_view Field(uint32_t r, std::size_t k) const {
-    const dbtools::DbfField& f = header.fields[k];
-    return {Record(r) + f.offset, static_cast<std::size_t>(f.width)};
+    const dbf::FieldDescriptor& f = header.fields[k];
+    return {Record(r) + f.Offset, f.Length};
   }
   // The key of record r (from 1): its CAS number, the first field of both
   // files.

@@ -41,9 +41,9 @@ std::string MassProblem(std::string_view stored) {
 // follows the last record counted: the end mark 1Ah and nothing after it.
 // A file cut short has its whole records checked all the same.
 void CheckExtent(Checker& c, DataFile& f) {
-  const std::size_t length = f.header.record_length;  // not 0: the layout has fields
-  const std::size_t body = f.bytes.size - f.header.header_length;
-  const std::size_t whole = body / length, counted = f.header.records;
+  const std::size_t length = f.header.recordLength;  // not 0: the layout has fields
+  const std::size_t body = f.bytes.size - f.header.headerLength;
+  const std::size_t whole = body / length, counted = static_cast<std::size_t>(f.header.records);
   const std::string header_counts = "the header counts " + std::to_string(counted) + " records, ";
   if (whole < counted) {
     std::size_t part = body % length;
@@ -57,7 +57,7 @@ void CheckExtent(Checker& c, DataFile& f) {
   f.usable = true;
   if (whole > counted)
     Report(c, f.shown, 0, header_counts + "the size of the file gives " + std::to_string(whole));
-  const std::size_t end = f.header.header_length + counted * length;
+  const std::size_t end = f.header.headerLength + counted * length;
   const std::size_t after = f.bytes.size - end;
   const bool mark = after > 0 && f.bytes.data[end] == '\x1A';
   if (!mark) Report(c, f.shown, 0, "the end mark 1Ah after the last record is missing");
@@ -143,7 +143,7 @@ void CheckDataFiles(Checker& c, DataFile& chst, DataFile& chtr) {
   std::vector<std::pair<long long, uint32_t>> substances;
   if (OpenDataFile(c, kChstLayout, chst)) {
     std::unordered_map<long long, uint32_t> first_record;
-    first_record.reserve(chst.header.records);
+    first_record.reserve(static_cast<std::size_t>(chst.header.records));
     for (uint32_t r = 1; r <= chst.records; ++r) {
       if (CheckRecord(c, chst, kChstLayout, r)) {
         std::string_view cas = chst.Key(r);

@@ -15,10 +15,6 @@ namespace dbtools {
 
 namespace {
 
-unsigned U16(std::string_view b, std::size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
-}
-
 void Put16(std::string& s, std::size_t at, unsigned v) {
   s[at] = static_cast<char>(v & 0xFF);
   s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
@@ -38,13 +34,6 @@ std::string Describe(char type, int width, int decimals) {
   return s;
 }
 
-// The record buffer holds a real for a number with decimals, whatever its
-// width; a text keeps its width.
-bool Agrees(const DbfField& f, const app::FieldLayout& l) {
-  if (l.type != 'N') return f.type == l.type && f.width == l.width;
-  return IsNumber(f.type) && f.decimals > 0;
-}
-
 std::string Expected(const app::FieldLayout& l) {
   if (l.type == 'N') return "a number with decimals";
   return "a " + Describe(l.type, l.width, l.decimals);
@@ -52,63 +41,67 @@ std::string Expected(const app::FieldLayout& l) {
 
 }  // namespace
 
-bool ReadDbfHeader(std::string_view b, DbfHeader& h, std::string& error) {
-  h = DbfHeader{};
-  if (b.size() < 32) {
-    error = "the file is too short for a dBASE header";
-    return false;
+bool ReadDbfHeader(std::string_view bytes, dbf::FileHeader& h, std::string& error) {
+  using dbf::HeaderFault;
+  auto n = [](std::size_t v) { return std::to_string(v); };
+  HeaderFault fault =
+      dbf::ReadFileHeader({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, h);
+  switch (fault) {
+    case HeaderFault::kNone:
+      return true;
+    case HeaderFault::kTooShort:
+      error = "the file is too short for a dBASE header";
+      break;
+    case HeaderFault::kVersion:
+      error = "not a dBASE III or II file (version byte " + n(h.version) + ")";
+      break;
+    case HeaderFault::kRecordCount:
+      error = "the header counts more records than VORELIS reads (2147483647)";
+      break;
+    case HeaderFault::kHeaderLength:
+      error = "the header is " + n(h.headerLength) + " bytes long, " +
+              (h.headerLength > bytes.size()
+                   ? "the file only " + n(bytes.size())
+                   : "more than the " + n(dbf::kMaxHeaderRead) + " VORELIS reads");
+      break;
+    case HeaderFault::kRecordLength:
+      error = "the record length is 0";
+      break;
+    case HeaderFault::kNoEndMark:
+      error = "the field list has no end mark within the header";
+      break;
+    case HeaderFault::kTooManyFields:
+      error = "more than " + n(dbf::kMaxFields) + " fields";
+      break;
+    case HeaderFault::kFieldType: {
+      const dbf::FieldDescriptor& f = h.fields[h.fieldCount - 1];
+      error = "field " + n(std::size_t(h.fieldCount)) + " (" + f.FieldName + ") has the type '" +
+              std::string(1, f.Type) + "', which is no field type of dBASE";
+      break;
+    }
+    case HeaderFault::kFieldsPastRecord: {
+      std::size_t needed = 1;
+      for (const dbf::FieldDescriptor& f : h.Fields()) needed += f.Length;
+      error = "the record length is " + n(h.recordLength) + ", the fields need " + n(needed);
+      break;
+    }
   }
-  h.version = static_cast<uint8_t>(b[0]);
-  if (h.version != 0x03 && h.version != 0x83 && h.version != 0x8B) {
-    error = "not a dBASE III file (version byte " + std::to_string(h.version) + ")";
-    return false;
-  }
-  h.records = static_cast<uint32_t>(U16(b, 4) | U16(b, 6) << 16);
-  h.header_length = U16(b, 8);
-  h.record_length = U16(b, 10);
-  if (h.header_length > b.size()) {
-    error = "the header is " + std::to_string(h.header_length) + " bytes long, the file only " +
-            std::to_string(b.size());
-    return false;
-  }
-  std::size_t at = 32, offset = 1;
-  for (; at < h.header_length && b[at] != '\x0D'; at += 32) {
-    if (at + 32 > h.header_length) break;
-    DbfField f;
-    std::string_view name = b.substr(at, 11);
-    f.name = std::string(name.substr(0, std::min(name.find('\0'), std::size_t{10})));
-    f.type = b[at + 11];
-    f.width = static_cast<uint8_t>(b[at + 16]);
-    f.decimals = static_cast<uint8_t>(b[at + 17]);
-    f.offset = offset;
-    offset += static_cast<std::size_t>(f.width);
-    h.fields.push_back(f);
-  }
-  if (at >= h.header_length || b[at] != '\x0D') {
-    error = "the field list has no end mark within the header";
-    return false;
-  }
-  if (offset != h.record_length) {
-    error = "the record length is " + std::to_string(h.record_length) + ", the fields add up to " +
-            std::to_string(offset);
-    return false;
-  }
-  return true;
+  return false;
 }
 
-std::vector<std::string> LayoutProblems(const DbfHeader& h,
+std::vector<std::string> LayoutProblems(const dbf::FileHeader& h,
                                         std::span<const app::FieldLayout> layout) {
   std::vector<std::string> problems;
-  if (h.fields.size() != layout.size())
-    problems.push_back("the file has " + std::to_string(h.fields.size()) + " fields, expected " +
+  app::LayoutDifferences d = app::CompareLayout(h.Fields(), layout);
+  if (d.count)
+    problems.push_back("the file has " + std::to_string(h.fieldCount) + " fields, expected " +
                        std::to_string(layout.size()));
-  for (std::size_t k = 0; k < h.fields.size() && k < layout.size(); ++k) {
-    const DbfField& f = h.fields[k];
+  for (std::size_t k : d.fields) {
+    const dbf::FieldDescriptor& f = h.fields[k];
     const app::FieldLayout& l = layout[k];
-    if (Agrees(f, l)) continue;
-    problems.push_back("field " + std::to_string(k + 1) + " (" + f.name + ") is a " +
-                       Describe(f.type, f.width, f.decimals) + ", expected " + Expected(l) + " (" +
-                       l.name + ")");
+    problems.push_back("field " + std::to_string(k + 1) + " (" + f.FieldName + ") is a " +
+                       Describe(f.Type, f.Length, f.DecimalCount) + ", expected " + Expected(l) +
+                       " (" + l.name + ")");
   }
   return problems;
 }

@@ -1,6 +1,7 @@
 // The dBASE III data files of the database as the tools read and write
-// them: the header, the field list against the program's record layout, and
-// the file's bytes mapped for reading.
+// them: the header and the field list against the program's record layout,
+// read and checked by the program's own code and worded for the tools, the
+// header they write, and the file's bytes mapped for reading.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "dbf/file_header.h"
 
 namespace dbtools {
 
@@ -18,30 +20,13 @@ struct Date {
   int year, month, day;
 };
 
-struct DbfField {
-  std::string name;
-  char type = 0;
-  int width = 0;
-  int decimals = 0;
-  std::size_t offset = 0;  // of its first byte within a record (the deleted flag is 0)
-};
+// The header of a data file from its first bytes, read as the program reads
+// it; false with a message when the program would refuse it.
+bool ReadDbfHeader(std::string_view bytes, dbf::FileHeader& header, std::string& error);
 
-struct DbfHeader {
-  uint8_t version = 0;
-  uint32_t records = 0;
-  std::size_t header_length = 0, record_length = 0;
-  std::vector<DbfField> fields;
-};
-
-// The header of a dBASE III file from its first bytes; false with a message
-// when it is not one (version, lengths, the end of the field list).
-bool ReadDbfHeader(std::string_view bytes, DbfHeader& header, std::string& error);
-
-// How the field list differs from the layout in types, widths, decimals and
-// order (names are free); one text per difference, none when it matches. A
-// number of the layout (the molar mass) matches N or F of any width with at
-// least one decimal, as the program reads it; a text must have its width.
-std::vector<std::string> LayoutProblems(const DbfHeader& header,
+// How the field list differs from the layout, as the program's start checks
+// it (app::CompareLayout); one text per difference, none when it matches.
+std::vector<std::string> LayoutProblems(const dbf::FileHeader& header,
                                         std::span<const app::FieldLayout> layout);
 
 // The header of a file with the layout and that many records, written on

@@ -94,7 +94,7 @@ std::string CsvValue(std::string_view stored) {
 // A data file mapped with its header, checked against the table's layout.
 struct Source {
   dbtools::MappedFile file;
-  dbtools::DbfHeader header;
+  dbf::FileHeader header;
   ~Source() { dbtools::UnmapFile(file); }
 };
 
@@ -102,7 +102,7 @@ bool OpenTable(const std::string& dir, const Table& table, Source& source, std::
   std::string name = dbtools::FindAnyCase(dir, table.file);
   std::string path = dir + "/" + (name.empty() ? table.file : name);
   dbtools::MappedFile& file = source.file;
-  dbtools::DbfHeader& header = source.header;
+  dbf::FileHeader& header = source.header;
   std::string why;
   if (!dbtools::MapFile(path, file, why)) {
     error = "cannot read " + path + ": " + why;
@@ -117,7 +117,8 @@ bool OpenTable(const std::string& dir, const Table& table, Source& source, std::
     error = path + ": " + layout.front() + " (vorelis-check lists every difference)";
     return false;
   }
-  if (header.header_length + std::size_t{header.records} * header.record_length > file.size) {
+  if (header.headerLength + static_cast<std::size_t>(header.records) * header.recordLength >
+      file.size) {
     error = path + ": the file holds fewer records than its header counts (" +
             std::to_string(header.records) + ")";
     return false;
@@ -129,19 +130,19 @@ bool OpenTable(const std::string& dir, const Table& table, Source& source, std::
 bool ExportTable(const Table& table, const Source& source, const std::string& csv_path, int fd,
                  dbtools::Progress& progress, std::string& error) {
   const dbtools::MappedFile& file = source.file;
-  const dbtools::DbfHeader& header = source.header;
-  const std::size_t length = header.record_length;
+  const dbf::FileHeader& header = source.header;
+  const std::size_t length = header.recordLength;
   Output out;
   out.path = csv_path;
   out.fd = fd;
   out.pending = dbtools::HeaderRow(table.columns) + "\n";
   bool ok = true;
-  for (uint32_t r = 0; ok && r < header.records; ++r) {
-    const char* record = file.data + header.header_length + r * length;
+  for (int32_t r = 0; ok && r < header.records; ++r) {
+    const char* record = file.data + header.headerLength + std::size_t(r) * length;
     for (std::size_t k = 0; k < table.layout.size(); ++k) {
       // Where the header puts it: the molar mass may have any width.
-      const dbtools::DbfField& field = header.fields[k];
-      std::string_view stored(record + field.offset, static_cast<std::size_t>(field.width));
+      const dbf::FieldDescriptor& field = header.fields[k];
+      std::string_view stored(record + field.Offset, field.Length);
       if (k > 0) out.pending += ',';
       platform::AppendCsvField(out.pending, CsvValue(stored));
     }
