@@ -225,11 +225,15 @@ std::string DateText(int day, int month, int year) {
 }
 
 void DatabaseInit() {
+  forms::SetConfirmOff();
+  forms::SetEscapeOn();
+  OpenDatabase();
+}
+
+void OpenDatabase() {
   screen::SetCenturyOff();
   screen::SetDateFormat(5);
-  forms::SetConfirmOff();
   screen::SetLanguage(5);
-  forms::SetEscapeOn();
   idx::ShowIndexProgress();
   screen::SetBell(880, 2, 50);
   screen::SetRowColMode(0);

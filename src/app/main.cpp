@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     return query ? app::kTroubleStatus : platform::ExitStatus(code);
   }
   if (query) {
-    platform::StartConsole(platform::kBatchConsole);
-    app::StartLayers();
+    platform::Start(platform::kBatchConsole);
+    app::StartBatchLayers();
     platform::Halt(line.command == app::Command::kServe ? serve::Serve(line) : app::RunQuery(line));
   }
   platform::Start(platform::kTerminalConsole);

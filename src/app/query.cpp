@@ -524,7 +524,7 @@ struct Session {
 void Open(Session& s) {
   if (!s.databaseOpen) {
     runtime::state.errors.ErrorProc = HaltToStandardError;
-    DatabaseInit();
+    OpenDatabase();
     s.databaseOpen = true;
   }
   s.out.format = s.line.format;

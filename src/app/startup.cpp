@@ -81,16 +81,20 @@ int EnterDatabaseDirectory(const std::string& dir) {
   return err == ENOENT || err == ENOTDIR ? 3 : platform::DosCodeFromErrno(err);
 }
 
-void StartLayers() {
+void StartBatchLayers() {
   runtime::Start();
   dbf::Start();
   idx::Start();
   screen::Start();
   // The busy indicator's position follows the screen's coordinate mode.
   dbf::state.RowColMode = [] { return screen::state.RowColMode; };
+  StartState();
+}
+
+void StartLayers() {
+  StartBatchLayers();
   forms::Start();
   windows::Start();
-  StartState();
 }
 
 void StartApplication() {

@@ -14,8 +14,14 @@ int EnterDatabaseDirectory(const std::string& dir);
 
 // Starts the layers of the toolkit, each chaining its exit handler: runtime
 // support, data files, index files, screen and keyboard, forms, window stack,
-// message boxes and progress scale. The console is started before.
+// message boxes and progress scale; then the application's state. The
+// platform layer is started before.
 void StartLayers();
+// The layers that a run answering on standard output (a query, the service)
+// uses: runtime support, data files, index files, screen and keyboard (the
+// conversions, language settings and build announcements), then the
+// application's state; no forms and no windows.
+void StartBatchLayers();
 // The application's start: clear screen, database start, cursor off, the
 // colour of fields that have been left (yellow on red).
 void StartApplication();

@@ -63,7 +63,7 @@ void Remember() {
 bool Open(DatabaseTrouble& trouble) {
   runtime::state.errors.ErrorProc = ThrowTrouble;
   try {
-    app::DatabaseInit();
+    app::OpenDatabase();
     Remember();
     return true;
   } catch (DatabaseTrouble& t) {
