@@ -46,7 +46,7 @@ constexpr int kSpareDescriptors = 64;
 
 // One connection, from its accept to its close.
 struct Connection {
-  int fd = -1;
+  int fd = -1;                // -1 once shut down (ShutDown)
   std::string client;         // its address, as the log names it
   std::string target;         // of the request being read or answered, as sent
   bool answering = false;     // a request is being answered (begun, not ended)
@@ -57,6 +57,8 @@ struct Connection {
 struct Shared {
   std::mutex mutex;
   std::set<Connection*> connections;
+  std::size_t limit = 0;  // connections at most, the new one counted
+  std::size_t shut = 0;   // of the connections, those shut down and not yet closed
   int answering = 0;
   bool closing = false;  // SIGTERM or SIGINT came: every answer ends the connection
 };
@@ -74,6 +76,26 @@ std::string ClientOf(MHD_Connection* c) {
   return text;
 }
 
+// A connection too many: the one that has owed its request longest goes,
+// so that a flood of idle connections cannot keep others out; where every
+// other one is being answered, the new one is refused. Only the socket is
+// shut down; the library then closes the connection. The mutex is held.
+void ShutDown(Connection* c) {
+  ::shutdown(c->fd, SHUT_RDWR);
+  c->fd = -1;
+  ++shared.shut;
+}
+
+void MakeRoom(Connection* added) {
+  Connection* oldest = added;
+  for (Connection* c : shared.connections) {
+    if (!c->answering && c != added && c->fd >= 0 &&
+        (oldest == added || c->waiting < oldest->waiting))
+      oldest = c;
+  }
+  if (oldest->fd >= 0) ShutDown(oldest);
+}
+
 void Notify(void*, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
   std::lock_guard<std::mutex> hold(shared.mutex);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -85,11 +107,13 @@ void Notify(void*, MHD_Connection* c, void** context, MHD_ConnectionNotification
     connection->waiting = Clock::now();
     shared.connections.insert(connection);
     *context = connection;
+    if (shared.connections.size() - shared.shut > shared.limit) MakeRoom(connection);
     return;
   }
   auto* connection = static_cast<Connection*>(*context);
   if (!connection) return;
   if (connection->answering) --shared.answering;
+  if (connection->fd < 0) --shared.shut;
   shared.connections.erase(connection);
   delete connection;
   *context = nullptr;
@@ -245,8 +269,8 @@ MHD_Result Respond(MHD_Connection* c, const char* method, const char* version, c
 // of a body, then once more at its end: the answer is given then, so that
 // the connection can take the next request. A request refused at once
 // (a body, another method) ends its connection.
-MHD_Result Access(void*, MHD_Connection* c, const char*, const char* method, const char* version,
-                  const char*, size_t* uploadSize, void** request) {
+MHD_Result Access(void*, MHD_Connection* c, const char* path, const char* method,
+                  const char* version, const char*, size_t* uploadSize, void** request) {
   if (!*request) {
     *request = c;
     if (Connection* connection = ConnectionOf(c)) {
@@ -266,20 +290,28 @@ MHD_Result Access(void*, MHD_Connection* c, const char*, const char* method, con
     std::lock_guard<std::mutex> hold(shared.mutex);
     target = connection->target;
   }
+  // The library ends the target it hands over at a NUL sent raw, which
+  // would answer another target than the one sent: the request line holds
+  // the target, one blank and the version, so a longer stretch between the
+  // path and the version is a NUL in the target.
+  if (version > path && static_cast<std::size_t>(version - path) != target.size() + 1)
+    return Respond(c, method, version, ErrorResponse(400, "the request holds a NUL character"));
   return Respond(c, method, version, Answer(method, target));
 }
 
-// Descriptors for as many connections as the hard limit allows.
-int ConnectionLimit(int wanted) {
+// The connections the descriptors allow, the limit of open files raised to
+// its hard limit.
+int DescriptorRoom() {
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
   }
-  long room = files.rlim_cur == RLIM_INFINITY ? wanted : long(files.rlim_cur) - kSpareDescriptors;
-  if (room < 1) room = 1;
-  return static_cast<int>(room < wanted ? room : wanted);
+  long room = files.rlim_cur == RLIM_INFINITY || files.rlim_cur > (1u << 20)
+                  ? long(1) << 20
+                  : long(files.rlim_cur) - kSpareDescriptors;
+  return static_cast<int>(room < 2 ? 2 : room);
 }
 
 // Ends the connections that owe their request longer than the time a
@@ -290,7 +322,7 @@ void CloseLate(std::chrono::seconds timeout) {
   std::lock_guard<std::mutex> hold(shared.mutex);
   for (Connection* connection : shared.connections) {
     if (!connection->answering && connection->fd >= 0 && now - connection->waiting > timeout)
-      ::shutdown(connection->fd, SHUT_RDWR);
+      ShutDown(connection);
   }
 }
 
@@ -304,8 +336,12 @@ int Serve(const app::CommandLine& line) {
   }
   state.allowOrigin = line.allowOrigin;
   int timeout = line.timeout > 0 ? line.timeout : kDefaultTimeout;
-  int limit =
-      ConnectionLimit(line.maxConnections > 0 ? line.maxConnections : kDefaultMaxConnections);
+  // The library takes as many as the descriptors allow, so that one too
+  // many is accepted and the oldest idle one closed for it (MakeRoom)
+  // rather than left waiting unseen in the queue of the listening socket.
+  const int room = DescriptorRoom();
+  const int wanted = line.maxConnections > 0 ? line.maxConnections : kDefaultMaxConnections;
+  shared.limit = static_cast<std::size_t>(wanted < room - 1 ? wanted : room - 1);
   if (int code = OpenDatabase(); code != 0) return code;
 
   // The signals that end the service are taken by the main thread alone;
@@ -322,7 +358,7 @@ int Serve(const app::CommandLine& line) {
   MHD_Daemon* daemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, Access, nullptr, MHD_OPTION_EXTERNAL_LOGGER, LibraryLog, nullptr,
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address.socket),
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limit), MHD_OPTION_CONNECTION_TIMEOUT,
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(room), MHD_OPTION_CONNECTION_TIMEOUT,
       static_cast<unsigned>(timeout), MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
       MHD_OPTION_NOTIFY_CONNECTION, Notify, nullptr, MHD_OPTION_NOTIFY_COMPLETED, Completed,
       nullptr, MHD_OPTION_URI_LOG_CALLBACK, TargetSent, nullptr, MHD_OPTION_UNESCAPE_CALLBACK,
