@@ -15,12 +15,8 @@ sys.path.insert(0, os.path.join(os.environ["VORELIS_SOURCE_DIR"], "tests", "e2e"
 from serve import *
 import dbfread
 
-work = tempfile.mkdtemp(prefix="vorelis-serve_api.")
-config = os.path.join(work, "vorelis.conf")
-open(config, "w").close()
-db = os.path.join(work, "db")
-demo_database(db)
-query(config, db, "cas", "64-17-5")  # builds the index files
+work, config = scratch("serve_api")
+db = indexed_demo(config, os.path.join(work, "db"))
 
 FORMATS = {"json": "application/json", "jsonl": "application/jsonl", "csv": "text/csv",
            "text": "text/plain"}
@@ -141,6 +137,5 @@ for origin in [None, "https://lims.example", "https://evil.example"]:
     check(f"allowed origin, asked from {origin}", "https://lims.example",
           headers.get("access-control-allow-origin"))
 check("ends with 0 on SIGINT", 0, server.stop(signal.SIGINT))
-shutil.rmtree(work)
 finish()
 EOF

@@ -14,12 +14,8 @@ import os, resource, select, socket, sys, tempfile, time
 sys.path.insert(0, os.path.join(os.environ["VORELIS_SOURCE_DIR"], "tests", "e2e", "lib"))
 from serve import *
 
-work = tempfile.mkdtemp(prefix="vorelis-serve_hostile.")
-config = os.path.join(work, "vorelis.conf")
-open(config, "w").close()
-db = os.path.join(work, "db")
-demo_database(db)
-query(config, db, "cas", "64-17-5")
+work, config = scratch("serve_hostile")
+db = indexed_demo(config, os.path.join(work, "db"))
 answer = query(config, db, "--format=json", "cas", "64-17-5")[0]
 DEADLINE = 120  # seconds: a state not reached by then is a failure, not a wait
 
@@ -178,6 +174,5 @@ still_answers("with the connections at their limit")
 for s in sockets:
     s.close()
 check("ends with 0", 0, server.stop())
-shutil.rmtree(work)
 finish()
 EOF

@@ -14,9 +14,7 @@ import csv, os, stat, sys, tempfile, threading, time
 sys.path.insert(0, os.path.join(os.environ["VORELIS_SOURCE_DIR"], "tests", "e2e", "lib"))
 from serve import *
 
-work = tempfile.mkdtemp(prefix="vorelis-serve_reload.")
-config = os.path.join(work, "vorelis.conf")
-open(config, "w").close()
+work, config = scratch("serve_reload")
 DEADLINE = 120
 
 # Database B: the demo's first 150 substances, ethanol with other master
@@ -145,6 +143,5 @@ if os.geteuid() != 0:
     query(config, ro, "cas", "64-17-5")
     os.chmod(ro, 0o555)
     run(ro, False)
-shutil.rmtree(work)
 finish()
 EOF

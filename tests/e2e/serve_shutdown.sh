@@ -9,9 +9,7 @@ import os, signal, socket, sys, tempfile, time
 sys.path.insert(0, os.path.join(os.environ["VORELIS_SOURCE_DIR"], "tests", "e2e", "lib"))
 from serve import *
 
-work = tempfile.mkdtemp(prefix="vorelis-serve_shutdown.")
-config = os.path.join(work, "vorelis.conf")
-open(config, "w").close()
+work, config = scratch("serve_shutdown")
 db = os.path.join(work, "db")
 # The answer must not fit into the buffers of the connection's sockets, or
 # it would be in the kernel, not in flight: at most tcp_wmem's largest send
@@ -79,6 +77,5 @@ server.process.send_signal(signal.SIGINT)
 check("a second signal: status 0", 0, server.process.wait(timeout=120))
 reply = read_all(s)
 check("a second signal: the answer cut short", True, len(reply) < len(answer))
-shutil.rmtree(work)
 finish()
 EOF

@@ -1,10 +1,12 @@
 """The real `vorelis serve` for the end-to-end scripts of the service.
 
-Server(dir, *options) starts it on a free loopback port, waits for the line
+scratch() gives a directory for the test, indexed_demo() the demo database
+in it. Server(dir, *options) starts it on a free loopback port, waits for the line
 that names its address (no sleeping), keeps its standard error in .log, and
 stops it with a signal. query() runs the command-line query of the same
 input; check() counts failed checks, finish() ends the script with them.
 """
+import atexit
 import http.client
 import json
 import os
@@ -13,6 +15,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 
 BIN = os.environ["VORELIS_BIN"]
@@ -35,6 +38,15 @@ def finish():
     sys.exit(0)
 
 
+def scratch(name):
+    """A temporary directory (removed at the end) and empty settings in it."""
+    work = tempfile.mkdtemp(prefix=f"vorelis-{name}.")
+    atexit.register(shutil.rmtree, work, True)
+    config = os.path.join(work, "vorelis.conf")
+    open(config, "w").close()
+    return work, config
+
+
 def environment(config):
     env = dict(os.environ)
     env.pop("TERM", None)
@@ -50,6 +62,13 @@ def import_database(directory, substances, names):
 def demo_database(directory):
     import_database(directory, os.path.join(SOURCE, "demo", "substances.csv"),
                     os.path.join(SOURCE, "demo", "names.csv"))
+
+
+def indexed_demo(config, directory):
+    """The demo database in directory, its index files built by a query."""
+    demo_database(directory)
+    query(config, directory, "cas", "64-17-5")
+    return directory
 
 
 def query(config, directory, *arguments):
