@@ -32,14 +32,6 @@ void Complaint(int column, std::string_view text, int paintColumn, int cells) {
 
 }  // namespace
 
-bool FindSubstance(const std::string& cas) {
-  if (!FindMasterData(cas)) return false;
-  state.data.CurrentSubstance = state.data.chst;
-  state.data.CurrentNames = BlankNames();
-  CollectNames(cas, state.data.CurrentNames);
-  return true;
-}
-
 CasEntry ReadCasNumber(int row) {
   std::string firstPart(6, ' ');
   std::string rest(5, ' ');

@@ -15,11 +15,6 @@ struct CasEntry {
 // The two fields "999999" and "-99-9" after "CAS - Nummer :" on the row.
 CasEntry ReadCasNumber(int row);
 
-// Makes the substance with that number (11-character form) current: its
-// master data in CurrentSubstance, its names in CurrentNames. False, and
-// nothing changed, when CHST.DBF has no record for it.
-bool FindSubstance(const std::string& cas);
-
 void CasSearch();
 
 }  // namespace app

@@ -1,10 +1,10 @@
 #include "app/printouts.h"
 
 #include "app/appstate.h"
-#include "app/cas_search.h"
 #include "app/database.h"
 #include "app/records.h"
 #include "app/results.h"
+#include "app/substances.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"
 #include "platform/system.h"

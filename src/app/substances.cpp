@@ -30,6 +30,14 @@ void CollectNames(const std::string& cas, NameList& names) {
   for (std::size_t slot = 0; slot < found.size(); ++slot) names[slot] = std::move(found[slot]);
 }
 
+bool FindSubstance(const std::string& cas) {
+  if (!FindMasterData(cas)) return false;
+  state.data.CurrentSubstance = state.data.chst;
+  state.data.CurrentNames = BlankNames();
+  CollectNames(cas, state.data.CurrentNames);
+  return true;
+}
+
 ConversionFactors Factors(double molmasse) {
   ConversionFactors f;
   if (molmasse == 0) return f;

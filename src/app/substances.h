@@ -32,6 +32,12 @@ std::vector<std::string> NamesOf(const std::string& cas, std::size_t limit);
 // the rest of the list is left as it is.
 void CollectNames(const std::string& cas, NameList& names);
 
+// Makes the substance with that number current, as the screens and the
+// printouts show it: its master data in CurrentSubstance, its first names in
+// CurrentNames. False, and nothing changed, when CHST.DBF has no record for
+// it.
+bool FindSubstance(const std::string& cas);
+
 // The two conversion factors at 20 °C and 1.013 bar. A molar mass of 0 gives
 // none: the formulas divide by it.
 struct ConversionFactors {
