@@ -10,12 +10,12 @@ JOBS ?= $(shell nproc)
 # show their manual pages; the tests need TEST_PACKAGES besides.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libmicrohttpd-dev man-db
 TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread mandoc bash-completion util-linux strace \
-                 cups-daemon cups-client locales python3-pil fonts-dejavu-core curl systemd
+                 cups-daemon cups-client locales python3-pil fonts-dejavu-core curl systemd chromium chromium-driver python3-selenium
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build deps run-deps programs run demo test run-tests install deb package-test bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
+.PHONY: all build browser-deps deps run-deps programs run demo test run-tests install deb package-test bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
 
 all: build
 
@@ -28,6 +28,18 @@ run-deps:
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DVORELIS_TESTS=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(MAKE) --no-print-directory browser-deps
+
+# The browser tests inject axe-core into the page: from npm, at the version
+# tests/browser/package-lock.json pins, into the build directory.
+AXE := $(BUILD)/browser/node_modules/axe-core/axe.min.js
+browser-deps: $(AXE)
+$(AXE): tests/browser/package.json tests/browser/package-lock.json
+	@command -v npm >/dev/null || tools/ensure-packages nodejs npm
+	@mkdir -p $(BUILD)/browser
+	@cp tests/browser/package.json tests/browser/package-lock.json $(BUILD)/browser/
+	@cd $(BUILD)/browser && npm ci --no-audit --no-fund --loglevel=error >/dev/null
+	@touch $@
 
 # A new build directory is set up without the tests (so that their packages
 # are not needed); one that `make test` has set up keeps them, and only the

@@ -1,5 +1,7 @@
 #include "serve/web_files.h"
 
+#include <string>
+
 namespace serve {
 
 namespace {
@@ -35,6 +37,16 @@ std::optional<WebFile> FindWebFile(std::string_view path) {
     return WebFile{{reinterpret_cast<const char*>(f.data), f.size}, ContentType(name)};
   }
   return std::nullopt;
+}
+
+// Arguments are ignored, as a form sent without the script would send them.
+Response WebFileAnswer(const Request& request, std::string_view) {
+  std::optional<WebFile> file = FindWebFile(request.path);
+  if (!file) return ErrorResponse(404, "no such file: " + request.path);
+  Response response;
+  response.type = file->contentType;
+  response.body = std::string(file->body);
+  return response;
 }
 
 }  // namespace serve

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "serve/http.h"
+
 namespace serve {
 
 // One file as the build embedded it (written by src/serve/web/embed.cmake).
@@ -26,5 +28,7 @@ struct WebFile {
 // The file that a request path names: "/" is the page, "/app.js" its
 // script, and so on. Nothing else is a file, and no path reaches the disk.
 std::optional<WebFile> FindWebFile(std::string_view path);
+// The answer for a path of the page's files: the file, or 404.
+Response WebFileAnswer(const Request& request, std::string_view rest);
 
 }  // namespace serve

@@ -319,7 +319,7 @@
     if (!response.ok) return;
     const text = await response.text();
     if (signal.aborted) return;
-    $("blatt").textContent = text.replace(/\r\n/g, "\n").replace(/\f\n?$/, "");
+    $("blatt").textContent = text.replace(/\r\n/g, "\n").replace(/\n\f\n?$/, "");
     $("substanz").classList.add("blatt-bereit");
   }
 
@@ -391,8 +391,9 @@
     if (!answer || !answer.ok || !answer.body) return;
     const info = answer.body;
     const parts = [];
-    const date = info.database_date || info.date;
-    if (date) parts.push("Datenbank vom " + date);
+    // The ISO date in the German form.
+    const date = /^(\d{4})-(\d{2})-(\d{2})$/.exec(info.date || "");
+    if (date) parts.push("Datenbank vom " + date[3] + "." + date[2] + "." + date[1]);
     if (info.substances != null) parts.push(info.substances + " Substanzen");
     if (info.names != null) parts.push(info.names + " Trivialnamen");
     if (info.version) parts.push("Version " + info.version);
