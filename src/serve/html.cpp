@@ -54,6 +54,9 @@ constexpr Row kRequests[] = {
     {"/api/formula/{Summenformel}",
      "Die Substanzen mit dieser Summenformel (C2H6O, OC2H6 und C2 H6 O gleich; Leerzeichen "
      "als %20)."},
+    {"/api/sheet/{CAS-Nummer}",
+     "Das Stoffblatt der Substanz als Text in UTF-8 zum Herunterladen: die 39 Zeilen und der "
+     "Seitenvorschub, wie sie der Drucker bekommt."},
     {"/api/info",
      "Stand der Datenbank (date, aus dem Kopf der Datendatei), Zahl der Stammdatensätze "
      "(substances) und der Trivialnamen (names), Version des Programms (version)."},

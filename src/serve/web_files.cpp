@@ -42,7 +42,7 @@ std::optional<WebFile> FindWebFile(std::string_view path) {
 // Arguments are ignored, as a form sent without the script would send them.
 Response WebFileAnswer(const Request& request, std::string_view) {
   std::optional<WebFile> file = FindWebFile(request.path);
-  if (!file) return ErrorResponse(404, "no such file: " + request.path);
+  if (!file) return ErrorResponse(404, "nothing is at this path");
   Response response;
   response.type = file->contentType;
   response.body = std::string(file->body);

@@ -91,7 +91,8 @@ for method in ["POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE"]:
     check(f"{method}: 405", 405, got)
     check(f"{method}: Allow", "GET, HEAD", headers.get("allow"))
 
-for path in ["/", "/api/", "/api/cas/", "/api/cas", "/api/names?q=x", "/API/info", "/api/info/"]:
+# The web page is at "/" (tests/browser); no other path is a file.
+for path in ["/index.html", "/api/", "/api/cas/", "/api/cas", "/api/names?q=x", "/API/info", "/api/info/"]:
     got, _, body = server.get(path)
     check(f"{path}: 404", (404, "nothing is at this path"), (got, json.loads(body)["error"]))
 
