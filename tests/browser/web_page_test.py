@@ -4,6 +4,7 @@ keyboard alone: the search while typing, the substance page with its
 factors, the program's messages, the sheet to print and download, no error
 in the console, no request but to the server, and axe-core's check."""
 
+import json
 import os
 import re
 import socket
@@ -145,6 +146,16 @@ def check_search_and_substance(f, b, server):
     f.equal(lines[5], "            Nutzer : Dr. Erika Muster", "the user")
     f.equal(lines[8], "     CAS - Nummer     64-17-5", "the CAS line")
     f.equal(lines[34], FACTOR_LINE, "the factors of the sheet")
+    # A number that is wrong or missing gets the answer of /api/cas/.
+    for path, status, text in [
+        ("/api/sheet/64-17-4", 400, "CAS - Nummer ist fehlerhaft"),
+        ("/api/sheet/11111-11-8", 404, "CAS-Nummer 11111-11-8 wurde nicht gefunden"),
+        ("/api/sheet/64-17-5?format=csv", 400, "takes no arguments"),
+    ]:
+        got, headers, answer = server.get(path)
+        error = json.loads(answer)
+        f.check(got == status and text in error["error"] and "Content-Disposition" not in headers,
+                "%s: %d %r" % (path, got, error))
     pre = b.js("return document.getElementById('blatt').textContent")
     f.equal(pre, "\n".join(lines[:39]), "the sheet the page prints is the downloaded one")
 
