@@ -10,17 +10,14 @@
   const kMaxFragments = 3;
   const kDebounceMs = 250;
 
-  // The screens' own texts.
+  // The screens' own texts where the API has none: a dead end of a search
+  // comes with the program's message in the API's error.
   const kTexts = {
     tooMany: "Zu viele Matches.....",
     otherFragments: "Bitte andere Fragmente suchen",
     otherCriteria: "Bitte andere Suchkriterien verwenden",
     fragmentsFound: (n) => "Es wurden " + n + " Substanzen mit diesen Fragmenten gefunden",
     formulasFound: (n) => "Es wurden " + n + " Substanzen mit diesen Formeln gefunden",
-    noFragments: "Diese Fragmente wurden in der Datenbank nicht gefunden",
-    noFormula: "Diese Summenformel wurde in der Datenbank nicht gefunden",
-    casWrong: "CAS - Nummer ist fehlerhaft",
-    casNotFound: (cas) => "CAS-Nummer " + cas + " wurde nicht gefunden",
     searching: "Fragmente werden gesucht",
     formulaSearching: "Summenformel wird gesucht",
     tooManyFragments: "Bitte höchstens drei Suchfragmente eingeben",
@@ -165,7 +162,10 @@
     if (pending) pending.abort();
     const controller = new AbortController();
     pending = controller;
-    message(kind === "formel" ? kTexts.formulaSearching : kTexts.searching, false);
+    message(
+      { cas: "", formel: kTexts.formulaSearching, name: kTexts.searching }[kind],
+      false,
+    );
     $("suche").setAttribute("aria-busy", "true");
     let answer;
     try {
@@ -194,20 +194,16 @@
       );
       return;
     }
-    if (list.length === 0) {
-      clearResults();
-      message(
-        kind === "cas"
-          ? kTexts.casNotFound(text.trim())
-          : kind === "formel"
-            ? kTexts.noFormula
-            : kTexts.noFragments,
-        true,
-      );
-      return;
-    }
     showResults(list, kind === "name");
-    message(kind === "formel" ? kTexts.formulasFound(list.length) : kTexts.fragmentsFound(list.length));
+    // The screens count what a fragment or formula search found; a CAS
+    // number is one substance.
+    message(
+      kind === "cas"
+        ? ""
+        : kind === "formel"
+          ? kTexts.formulasFound(list.length)
+          : kTexts.fragmentsFound(list.length),
+    );
   }
 
   function searchSoon() {
@@ -348,9 +344,9 @@
     }
     if (controller.signal.aborted) return;
     const list = answer.ok ? substancesOf(answer.body) : [];
-    if (!answer.ok || list.length === 0) {
+    if (list.length === 0) {
       shownCas = "";
-      setText("substanz-meldung", answer.ok ? kTexts.casNotFound(cas) : answer.message);
+      setText("substanz-meldung", answer.ok ? "" : answer.message);
       $("substanz-titel").focus();
       return;
     }
