@@ -38,8 +38,13 @@ def no_alert(b):
 
 
 def main():
+    # The database, the settings and the browser's profile, removed at the end.
+    with tempfile.TemporaryDirectory(prefix="vorelis-browser-", ignore_cleanup_errors=True) as work:
+        run(work)
+
+
+def run(work):
     f = Failures()
-    work = tempfile.mkdtemp(prefix="vorelis-browser-")
     database = os.path.join(work, "db")
     names = "cas,name\n" + "".join("64-17-5,%s\n" % csv_field(n) for n in NAMES)
     import_database(database, SUBSTANCES, names)

@@ -65,8 +65,13 @@ def retype(b, text):
 
 
 def main():
+    # The database, the settings and the browser's profile, removed at the end.
+    with tempfile.TemporaryDirectory(prefix="vorelis-browser-", ignore_cleanup_errors=True) as work:
+        run(work)
+
+
+def run(work):
     f = Failures()
-    work = tempfile.mkdtemp(prefix="vorelis-browser-")
     database = os.path.join(work, "db")
     import_database(database, *demo_csv())
     settings = settings_file(work, "user = Dr. Erika Muster\nprinter = file:%s/print.txt\n" % work)
