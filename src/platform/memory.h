@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/system.h"
@@ -96,7 +97,12 @@ Block<T> New(Args&&... args) {
   void* memory = GetMem(sizeof(T));
   if (!memory) return block;
   try {
-    block.item = ::new (memory) T(std::forward<Args>(args)...);
+    // Braces for a plain record, which not every compiler makes from parentheses.
+    if constexpr (std::is_aggregate_v<T>) {
+      block.item = ::new (memory) T{std::forward<Args>(args)...};
+    } else {
+      block.item = ::new (memory) T(std::forward<Args>(args)...);
+    }
   } catch (...) {
     FreeMem(memory, sizeof(T));
     throw;
