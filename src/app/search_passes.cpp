@@ -363,8 +363,9 @@ void Begin(const PassDescription<Match>& d) {
 // True when the scan of the current work area gives what the walk gives:
 // the file is mapped, its master index is a plain index of the pass's key
 // over every record with none hidden (the index layer's answer), and the
-// fields read have their layout's type and width, so that they stand in the
-// stored records as the record buffer holds them.
+// fields up to those read agree with the layout (the check of the start),
+// so that the texts read stand in the stored records as the record buffer
+// holds them.
 template <typename Match>
 bool Scannable(const PassDescription<Match>& d) {
   const dbf::WorkArea* area = dbf::CurrentWorkArea();
@@ -372,12 +373,7 @@ bool Scannable(const PassDescription<Match>& d) {
   if (!idx::PlainOrder(1, d.key, kCasLength)) return false;
   const std::size_t read = std::max(d.keyField, d.matchField) + 1;
   if (area->FieldCount < read) return false;
-  for (std::size_t k = 0; k < read; ++k) {
-    if (area->Fields[k].Type != d.layout[k].type || area->Fields[k].Length != d.layout[k].width) {
-      return false;
-    }
-  }
-  return true;
+  return CompareLayout({area->Fields.get(), read}, d.layout.first(read)).None();
 }
 
 // The pass, handing on what it finds through each: the scan where it
