@@ -1,5 +1,6 @@
 #include "app/appstate.h"
 
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 namespace app {
@@ -8,8 +9,8 @@ AppState state;
 
 void StartState() {
   state = AppState{};
-  state.UserName = platform::settings.user.substr(0, kUserNameMax);
-  for (int i = 0; i < 3; ++i) state.RecipientLines[i] = platform::settings.recipient[i];
+  state.UserName = platform::state.settings.user.substr(0, kUserNameMax);
+  for (int i = 0; i < 3; ++i) state.RecipientLines[i] = platform::state.settings.recipient[i];
 }
 
 }  // namespace app

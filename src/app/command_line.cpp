@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 namespace app {
@@ -320,7 +321,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 std::string DatabaseDirectory(const CommandLine& line) {
   if (!line.database.empty()) return line.database;
   if (const char* e = std::getenv("VORELIS_DATABASE"); e && *e) return e;
-  return platform::settings.database;
+  return platform::state.settings.database;
 }
 
 }  // namespace app

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   bool query = line.command != app::Command::kScreen;
   std::vector<std::string> problems = platform::LoadSettings();
   for (const std::string& message : problems) std::fprintf(stderr, "%s\n", message.c_str());
-  if (!problems.empty() && !(query && problems.size() == platform::settings.printoutProblems))
+  if (!problems.empty() && !(query && problems.size() == platform::state.settings.printoutProblems))
     return query ? app::kTroubleStatus : 1;
   if (int code = app::EnterDatabaseDirectory(app::DatabaseDirectory(line)); code != 0) {
     return query ? app::kTroubleStatus : platform::ExitStatus(code);

@@ -18,6 +18,7 @@
 #include "platform/database_replace.h"
 #include "platform/escape.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 #include "runtime/runtime.h"
 #include "screen/screen.h"
@@ -40,7 +41,7 @@ bool HoldsDatabase() {
 // A user who started the program where no database is, without naming one,
 // learns where it looked and how to name one, before any screen.
 void ReportNoDatabase() {
-  std::string settingsFile = platform::settings.path;
+  std::string settingsFile = platform::state.settings.path;
   if (settingsFile.empty()) {
     std::string user = platform::UserSettingsPath();
     settingsFile = (user.empty() ? "" : user + " or ") + platform::kSystemSettingsPath;

@@ -3,6 +3,7 @@
 // Only the character of the cell is written, never its colour.
 #include "dbf/dbf.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 
 namespace dbf {
@@ -42,7 +43,7 @@ void SpinnerAt(int a, int b) {
   // cursor is put back afterwards.
   const platform::ConsoleCursor saved = platform::SaveConsoleCursor();
   platform::ConGotoXY(column, row);
-  const platform::TextWindow& w = platform::textWindow;
+  const platform::TextWindow& w = platform::state.textWindow;
   state.SpinnerColumn = w.left + w.cursorColumn + 1;
   state.SpinnerRow = w.top + w.cursorRow + 1;
   platform::RestoreConsoleCursor(saved);

@@ -20,6 +20,7 @@
 #include "index/internal.h"
 #include "platform/console.h"
 #include "platform/held_files.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -335,7 +336,7 @@ void ProgressCount(int32_t count, int width) {
   int k = 0;
   for (int pad = width - n; pad > 0; --pad) line[k++] = ' ';
   while (n > 0) line[k++] = digits[--n];
-  platform::TextWindow& w = platform::textWindow;
+  platform::TextWindow& w = platform::state.textWindow;
   if (w.left + k - 1 >= w.right) {
     // The count reaches the window's edge: the console wraps it.
     char out[33];

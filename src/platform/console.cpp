@@ -10,20 +10,18 @@
 
 namespace platform {
 
-TextWindow textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
-
 namespace {
 uint8_t* CellAt(int column0, int row0) {
-  return video.cells + (row0 * kColumns + column0) * 2;
+  return state.video.cells + (row0 * kColumns + column0) * 2;
 }
 
 void SyncCursor() {
-  SetHardwareCursor(textWindow.left + textWindow.cursorColumn,
-                    textWindow.top + textWindow.cursorRow);
+  SetHardwareCursor(state.textWindow.left + state.textWindow.cursorColumn,
+                    state.textWindow.top + state.textWindow.cursorRow);
 }
 
 void ScrollWindowUp() {
-  TextWindow& w = textWindow;
+  TextWindow& w = state.textWindow;
   int width = w.right - w.left + 1;
   for (int r = w.top; r < w.bottom; ++r) {
     std::memmove(CellAt(w.left, r), CellAt(w.left, r + 1), width * 2);
@@ -35,7 +33,7 @@ void ScrollWindowUp() {
 }
 
 void LineFeed() {
-  TextWindow& w = textWindow;
+  TextWindow& w = state.textWindow;
   if (w.top + w.cursorRow >= w.bottom) {
     ScrollWindowUp();
   } else {
@@ -47,8 +45,8 @@ void LineFeed() {
 void StartConsole(const ConsoleBackend& backend) {
   if (state.console && state.console != &backend) state.console->stop();
   state.console = &backend;
-  textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
-  keptLines = {};
+  state.textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
+  state.keptLines = {};
   backend.start();
 }
 
@@ -69,17 +67,17 @@ void ConWindow(int column1, int row1, int column2, int row2) {
       row1 > row2) {
     return;
   }
-  textWindow.left = column1 - 1;
-  textWindow.top = row1 - 1;
-  textWindow.right = column2 - 1;
-  textWindow.bottom = row2 - 1;
-  textWindow.cursorColumn = 0;
-  textWindow.cursorRow = 0;
+  state.textWindow.left = column1 - 1;
+  state.textWindow.top = row1 - 1;
+  state.textWindow.right = column2 - 1;
+  state.textWindow.bottom = row2 - 1;
+  state.textWindow.cursorColumn = 0;
+  state.textWindow.cursorRow = 0;
   SyncCursor();
 }
 
 void ConClrScr() {
-  TextWindow& w = textWindow;
+  TextWindow& w = state.textWindow;
   for (int r = w.top; r <= w.bottom; ++r) {
     for (int c = w.left; c <= w.right; ++c) {
       CellAt(c, r)[0] = ' ';
@@ -93,7 +91,7 @@ void ConClrScr() {
 }
 
 void ConClrEol() {
-  TextWindow& w = textWindow;
+  TextWindow& w = state.textWindow;
   int r = w.top + w.cursorRow;
   for (int c = w.left + w.cursorColumn; c <= w.right; ++c) {
     CellAt(c, r)[0] = ' ';
@@ -103,7 +101,7 @@ void ConClrEol() {
 }
 
 void ConGotoXY(int column, int row) {
-  TextWindow& w = textWindow;
+  TextWindow& w = state.textWindow;
   if (column < 1 || row < 1 || w.left + column - 1 > w.right || w.top + row - 1 > w.bottom) return;
   w.cursorColumn = column - 1;
   w.cursorRow = row - 1;
@@ -111,14 +109,14 @@ void ConGotoXY(int column, int row) {
 }
 
 int ConWhereX() {
-  return textWindow.cursorColumn + 1;
+  return state.textWindow.cursorColumn + 1;
 }
 int ConWhereY() {
-  return textWindow.cursorRow + 1;
+  return state.textWindow.cursorRow + 1;
 }
 
 void ConWrite(std::string_view text) {
-  TextWindow& w = textWindow;
+  TextWindow& w = state.textWindow;
   for (unsigned char ch : text) {
     switch (ch) {
       case '\r':
@@ -156,24 +154,24 @@ void ConWriteLn(std::string_view text) {
 }
 
 void ConSetTextAttr(uint8_t attr) {
-  textWindow.textAttr = attr;
+  state.textWindow.textAttr = attr;
 }
 
 ConsoleCursor SaveConsoleCursor() {
-  return {textWindow, video.cursorColumn, video.cursorRow};
+  return {state.textWindow, state.video.cursorColumn, state.video.cursorRow};
 }
 
 void RestoreConsoleCursor(const ConsoleCursor& saved) {
-  textWindow.cursorColumn = saved.window.cursorColumn;
-  textWindow.cursorRow = saved.window.cursorRow;
+  state.textWindow.cursorColumn = saved.window.cursorColumn;
+  state.textWindow.cursorRow = saved.window.cursorRow;
   SetHardwareCursor(saved.column0, saved.row0);
 }
 
 void RestoreTextWindow(const ConsoleCursor& saved) {
-  textWindow.left = saved.window.left;
-  textWindow.top = saved.window.top;
-  textWindow.right = saved.window.right;
-  textWindow.bottom = saved.window.bottom;
+  state.textWindow.left = saved.window.left;
+  state.textWindow.top = saved.window.top;
+  state.textWindow.right = saved.window.right;
+  state.textWindow.bottom = saved.window.bottom;
 }
 
 void PutCellCharacter(int column0, int row0, uint8_t ch) {
@@ -182,11 +180,9 @@ void PutCellCharacter(int column0, int row0, uint8_t ch) {
   NoteScreenWrite();
 }
 
-KeptLines keptLines;
-
 void KeepLinesAfterExit(int fromRow0, int toRow0) {
-  keptLines.fromRow0 = fromRow0;
-  keptLines.toRow0 = toRow0 < kScreenRows ? toRow0 : kScreenRows - 1;
+  state.keptLines.fromRow0 = fromRow0;
+  state.keptLines.toRow0 = toRow0 < kScreenRows ? toRow0 : kScreenRows - 1;
 }
 
 }  // namespace platform

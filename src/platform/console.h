@@ -45,7 +45,6 @@ struct TextWindow {
   int cursorColumn, cursorRow;   // relative to the window, zero-based
   uint8_t textAttr;
 };
-extern TextWindow textWindow;
 
 // Console text output (the Pascal-like Write/ClrScr/Window/GotoXY set).
 void ConWindow(int column1, int row1, int column2, int row2);  // 1-based, absolute
@@ -80,7 +79,6 @@ void PutCellCharacter(int column0, int row0, uint8_t ch);
 struct KeptLines {
   int fromRow0 = 0, toRow0 = -1;
 };
-extern KeptLines keptLines;
 void KeepLinesAfterExit(int fromRow0, int toRow0);
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "platform/system.h"
+#include "platform/video.h"
 
 namespace platform {
 
@@ -24,6 +26,12 @@ struct PlatformState {
   std::vector<ExitHandler> exitHandlers;
   bool halting = false;
   int writesSinceClock = 0;  // screen writes since NoteScreenWrite last read the clock
+  VideoState video = {};
+  // The console text output's window; back to the whole screen at each
+  // start of a console backend.
+  TextWindow textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
+  KeptLines keptLines;
+  Settings settings;  // read once, before the layer starts
 };
 extern PlatformState state;
 
@@ -36,7 +44,7 @@ struct Backends {
 
 // Starts the layer afresh on its backends: an empty key queue and exit
 // chain, the default memory limit. The blocks still held from before stay
-// counted.
+// counted, and the screen's cells and the settings read stay as they are.
 void Start(const Backends& backends = {});
 // The same on a console backend, with the system's files and services.
 void Start(const ConsoleBackend& console);

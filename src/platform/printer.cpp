@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 extern char** environ;
@@ -177,7 +178,7 @@ PrinterTarget ParsePrinter(const std::string& printer, const std::string& encodi
 }
 
 PrinterTarget CurrentPrinter() {
-  return ParsePrinter(settings.printer, settings.printerEncoding);
+  return ParsePrinter(state.settings.printer, state.settings.printerEncoding);
 }
 
 bool PrinterReady() {

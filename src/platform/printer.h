@@ -20,7 +20,7 @@ struct PrinterTarget {
 
 // The target of a printer setting and encoding (see Settings).
 PrinterTarget ParsePrinter(const std::string& printer, const std::string& encoding);
-PrinterTarget CurrentPrinter();  // from platform::settings
+PrinterTarget CurrentPrinter();  // from platform::state.settings
 
 // Ready: the spooler's queue accepts jobs, the device opens for writing, or
 // the file can be opened for appending.

@@ -11,10 +11,9 @@
 
 #include "platform/cp437.h"
 #include "platform/escape.h"
+#include "platform/platform.h"
 
 namespace platform {
-
-Settings settings;
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -69,7 +68,7 @@ std::string PrinterSetting(const std::string& value, std::string& why) {
 void AnchorPrinterPath() {
   for (const char* prefix : {"device:", "file:"}) {
     std::size_t n = std::strlen(prefix);
-    std::string& p = settings.printer;
+    std::string& p = state.settings.printer;
     if (p.compare(0, n, prefix) != 0 || p.size() == n || p[n] == '/') continue;
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd)) p = std::string(prefix) + cwd + "/" + p.substr(n);
@@ -132,14 +131,14 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
       target = text437;
     };
     if (key == "user") {
-      asText(settings.user, 40);
+      asText(state.settings.user, 40);
     } else if (key == "recipient1" || key == "recipient2" || key == "recipient3") {
-      asText(settings.recipient[key[9] - '1'], 60);
+      asText(state.settings.recipient[key[9] - '1'], 60);
     } else if (key == "printer") {
       std::string why;
       std::string printer = PrinterSetting(value, why);
       if (why.empty()) {
-        settings.printer = printer;
+        state.settings.printer = printer;
       } else {
         problems.push_back(where + "printer: " + why);
       }
@@ -147,31 +146,31 @@ std::vector<std::string> ParseSettings(const std::string& text, const std::strin
       if (value.empty()) {
         problems.push_back(where + "database: needs a directory");
       } else {
-        settings.database = value;
+        state.settings.database = value;
       }
     } else if (key == "printer_encoding") {
       if (value == "cp437" || value == "utf-8") {
-        settings.printerEncoding = value;
+        state.settings.printerEncoding = value;
       } else {
         problems.push_back(where + "printer_encoding: expected cp437 or utf-8");
       }
     } else {
       problems.push_back(where + "unknown key " + ShowUtf8(key));
     }
-    if (printout) settings.printoutProblems += problems.size() - before;
+    if (printout) state.settings.printoutProblems += problems.size() - before;
   }
   return problems;
 }
 
 std::vector<std::string> LoadSettings() {
-  settings = Settings{};
+  state.settings = Settings{};
   const char* named = std::getenv("VORELIS_CONFIG");
   bool chosen = named && *named;
   std::string path = SettingsPath();
-  // Without blocking on a FIFO; only a regular file counts as settings.
+  // Without blocking on a FIFO; only a regular file counts as state.settings.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    // A missing file in the usual places just means no settings.
+    // A missing file in the usual places just means no state.settings.
     if (errno == ENOENT && !chosen) return {};
     return {ShowUtf8(path) + ": cannot read the settings file: " + std::strerror(errno)};
   }
@@ -201,7 +200,7 @@ std::vector<std::string> LoadSettings() {
   }
   ::close(fd);
   if (!problem.empty()) return {ShowUtf8(path) + ": cannot read the settings file: " + problem};
-  settings.path = path;
+  state.settings.path = path;
   std::vector<std::string> problems = ParseSettings(text, path);
   AnchorPrinterPath();
   return problems;

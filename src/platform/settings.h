@@ -17,7 +17,6 @@ struct Settings {
   // recipients, printer, its encoding): a query goes on despite them.
   std::size_t printoutProblems = 0;
 };
-extern Settings settings;
 
 // The settings of every user of the machine.
 inline constexpr const char* kSystemSettingsPath = "/etc/vorelis.conf";

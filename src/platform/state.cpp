@@ -8,8 +8,12 @@ PlatformState state;
 void Start(const Backends& backends) {
   StopConsole();
   std::size_t used = state.memoryUsed;
+  VideoState video = state.video;
+  Settings settings = std::move(state.settings);
   state = PlatformState{};
   state.memoryUsed = used;
+  state.video = video;
+  state.settings = std::move(settings);
   state.files = backends.files;
   state.system = backends.system;
   backends.files->start();

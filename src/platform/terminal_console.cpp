@@ -352,7 +352,7 @@ void DrawFrame() {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       int at = (row * kColumns + column) * 2;
-      const uint8_t* cell = video.cells + at;
+      const uint8_t* cell = state.video.cells + at;
       if (term.shownValid && term.shown[at] == cell[0] && term.shown[at + 1] == cell[1]) continue;
       DrawCell(row, column, cell);
       term.shown[at] = cell[0];
@@ -361,17 +361,17 @@ void DrawFrame() {
     }
   }
   term.shownValid = true;
-  int column = video.cursorColumn < 0           ? 0
-               : video.cursorColumn >= kColumns ? kColumns - 1
-                                                : video.cursorColumn;
-  int row = video.cursorRow < 0              ? 0
-            : video.cursorRow >= kScreenRows ? kScreenRows - 1
-                                             : video.cursorRow;
+  int column = state.video.cursorColumn < 0           ? 0
+               : state.video.cursorColumn >= kColumns ? kColumns - 1
+                                                      : state.video.cursorColumn;
+  int row = state.video.cursorRow < 0              ? 0
+            : state.video.cursorRow >= kScreenRows ? kScreenRows - 1
+                                                   : state.video.cursorRow;
   // Bit 5 of the start line switches the cursor off, as on the video adapter;
   // a cursor that starts at least two lines above its end line is the
   // insert mode's block.
-  int startLine = (video.cursorShape >> 8) & 0x1F, endLine = video.cursorShape & 0x1F;
-  int cursor = (video.cursorShape & 0x2000) ? 0 : startLine + 2 <= endLine ? 2 : 1;
+  int startLine = (state.video.cursorShape >> 8) & 0x1F, endLine = state.video.cursorShape & 0x1F;
+  int cursor = (state.video.cursorShape & 0x2000) ? 0 : startLine + 2 <= endLine ? 2 : 1;
   int visible = cursor != 0;
   if (!visible && !term.canHideCursor) {
     // A terminal that cannot hide its cursor gets it out of the way.
@@ -420,18 +420,19 @@ void NoFlowControl() {
 }
 
 void PrintKeptLines() {
-  if (keptLines.fromRow0 > keptLines.toRow0) return;
+  if (state.keptLines.fromRow0 > state.keptLines.toRow0) return;
   std::string text;
-  for (int row = keptLines.fromRow0; row <= keptLines.toRow0 && row < kScreenRows; ++row) {
+  for (int row = state.keptLines.fromRow0; row <= state.keptLines.toRow0 && row < kScreenRows;
+       ++row) {
     if (row < 0) continue;
     std::string cells;
     for (int column = 0; column < kColumns; ++column) {
-      cells += static_cast<char>(video.cells[(row * kColumns + column) * 2]);
+      cells += static_cast<char>(state.video.cells[(row * kColumns + column) * 2]);
     }
     cells.erase(cells.find_last_not_of(' ') + 1);
     text += TerminalText(cells) + "\n";
   }
-  keptLines = {};
+  state.keptLines = {};
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
@@ -519,7 +520,7 @@ void TerminalPresent() {
   if (!term.started) return;
   HaltOnPendingSignal();
   ResumeAfterStop();
-  if (MonotonicMs() - term.lastFrameMs < kFrameMs && !video.frameNow) {
+  if (MonotonicMs() - term.lastFrameMs < kFrameMs && !state.video.frameNow) {
     term.framePending = true;
     return;
   }
@@ -567,7 +568,7 @@ void TerminalPollKeys(int timeoutMs) {
   // The answer to a key is mostly a screen drawn afresh: the direct writers
   // give it a frame time before they show a part of it. The answer itself
   // goes out as soon as the program looks at the keyboard again.
-  if (!hadKeys && !KeyQueueEmpty()) video.lastPresentMs = MonotonicMs();
+  if (!hadKeys && !KeyQueueEmpty()) state.video.lastPresentMs = MonotonicMs();
   HaltOnPendingSignal();
   // A terminal that has gone away answers every wait at once with nothing;
   // the program would spin, so it ends as on a hang-up.

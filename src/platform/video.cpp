@@ -6,10 +6,12 @@
 
 namespace platform {
 
-VideoState video = {};
-
 namespace {
 constexpr int kWritesPerClockLook = 2048;
+}
+
+uint8_t* VideoMemory() {
+  return state.video.cells;
 }
 
 int ScreenRows() {
@@ -17,26 +19,26 @@ int ScreenRows() {
 }
 
 void SetHardwareCursor(int column0, int row0) {
-  video.cursorColumn = column0;
-  video.cursorRow = row0;
+  state.video.cursorColumn = column0;
+  state.video.cursorRow = row0;
 }
 
 void SetCursorShapeWord(uint16_t shape) {
-  video.cursorShape = shape;
+  state.video.cursorShape = shape;
 }
 uint16_t CursorShapeWord() {
-  return video.cursorShape;
+  return state.video.cursorShape;
 }
 
 void PresentScreen() {
-  video.lastPresentMs = MonotonicMs();
+  state.video.lastPresentMs = MonotonicMs();
   Console().present();
 }
 
 void PresentScreenNow() {
-  video.frameNow = true;
+  state.video.frameNow = true;
   PresentScreen();
-  video.frameNow = false;
+  state.video.frameNow = false;
 }
 
 void NoteScreenWrite() {
@@ -44,7 +46,7 @@ void NoteScreenWrite() {
   // the clock is read only every few thousand calls.
   if (++state.writesSinceClock < kWritesPerClockLook) return;
   state.writesSinceClock = 0;
-  if (MonotonicMs() - video.lastPresentMs > 20) PresentScreen();
+  if (MonotonicMs() - state.video.lastPresentMs > 20) PresentScreen();
 }
 
 }  // namespace platform

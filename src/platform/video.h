@@ -23,11 +23,9 @@ struct VideoState {
   bool frameNow;  // the next presentation skips the frame limit
 };
 
-extern VideoState video;
-// Byte view of the cells, as video memory at B800h:0000.
-inline uint8_t* VideoMemory() {
-  return video.cells;
-}
+// Byte view of the cells (in the platform state), as video memory at
+// B800h:0000.
+uint8_t* VideoMemory();
 
 int ScreenRows();
 void SetHardwareCursor(int column0, int row0);

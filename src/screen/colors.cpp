@@ -2,6 +2,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/memory.h"
+#include "platform/platform.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
 
@@ -45,7 +46,7 @@ void PushColors() {
   }
   platform::Block<ColorNode> node =
       platform::New<ColorNode>(state.NormalColor, state.EnhancedColor, state.GetColor,
-                               platform::textWindow.textAttr, platform::Block<ColorNode>());
+                               platform::state.textWindow.textAttr, platform::Block<ColorNode>());
   if (!node) {
     runtime::RaiseError(217, "[PushColors]");
     return;

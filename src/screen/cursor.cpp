@@ -2,6 +2,7 @@
 // adapter, so the shapes are the colour ones (normal 0607h, insert 0407h).
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 
@@ -26,8 +27,8 @@ void CursorOn() {
 bool CursorVisible() {
   int startLine = GetCursorShape() >> 8;
   int lastRow = ScreenRows() - 1;
-  return startLine < 8 && platform::video.cursorColumn <= 80 &&
-         platform::video.cursorRow < std::max(26, lastRow + 2);
+  return startLine < 8 && platform::state.video.cursorColumn <= 80 &&
+         platform::state.video.cursorRow < std::max(26, lastRow + 2);
 }
 
 }  // namespace screen

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 
@@ -11,10 +12,10 @@ namespace {
 
 // Absolute 1-based position of a window-relative 1-based one.
 int AbsColumn(int column) {
-  return column + platform::textWindow.left;
+  return column + platform::state.textWindow.left;
 }
 int AbsRow(int row) {
-  return row + platform::textWindow.top;
+  return row + platform::state.textWindow.top;
 }
 
 }  // namespace
@@ -24,7 +25,7 @@ int ScreenRows() {
 }
 
 int WindowWidth() {
-  return platform::textWindow.right - platform::textWindow.left + 1;
+  return platform::state.textWindow.right - platform::state.textWindow.left + 1;
 }
 
 void SetRowColMode(int mode) {

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/memory.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
 #include "screen/screen.h"
@@ -14,7 +15,7 @@ namespace windows {
 
 void SaveRegion(int left, int top, int right, int bottom, SavedRegion& region) {
   if (left == kTextWindow || top == kTextWindow || right == kTextWindow || bottom == kTextWindow) {
-    const platform::TextWindow& w = platform::textWindow;
+    const platform::TextWindow& w = platform::state.textWindow;
     left = w.left + 1;
     top = w.top + 1;
     right = w.right + 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/query.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 namespace {
@@ -199,11 +200,11 @@ TEST(CommandLine, OptionOverEnvironmentOverSettingOverCurrentDirectory) {
     } else {
       unsetenv("VORELIS_DATABASE");
     }
-    platform::settings.database = c.setting;
+    platform::state.settings.database = c.setting;
     EXPECT_EQ(app::DatabaseDirectory(line), c.directory) << c.option << "/" << c.setting;
   }
   unsetenv("VORELIS_DATABASE");
-  platform::settings.database.clear();
+  platform::state.settings.database.clear();
 }
 
 TEST(CommandLine, HelpAndVersionNameTheProgram) {

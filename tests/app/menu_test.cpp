@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -218,8 +219,8 @@ TEST_F(MenuTest, F7ClosesTheDatabaseClearsTheScreenAndEndsWithStatusZero) {
       ASSERT_EQ(Attr(column, row), 0x07) << "column " << column << ", row " << row;
     }
   }
-  EXPECT_EQ(platform::video.cursorColumn, 0);
-  EXPECT_EQ(platform::video.cursorRow, 0);
+  EXPECT_EQ(platform::state.video.cursorColumn, 0);
+  EXPECT_EQ(platform::state.video.cursorRow, 0);
   EXPECT_EQ(platform::CursorShapeWord(), screen::state.video.NormalCursor);
   EXPECT_EQ(screen::state.NormalColor, 0x07);
   EXPECT_FALSE(platform::KeyQueueEmpty());  // the keys after F7 stay unread

@@ -9,6 +9,7 @@
 #include "app/formula_search.h"
 #include "app/fragment_search.h"
 #include "app_fixture.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 
 namespace app_test {
@@ -18,7 +19,7 @@ namespace {
 // the screen's rows.
 std::vector<std::vector<std::string>> shownAtOnce;
 void RecordPresent() {
-  if (!platform::video.frameNow) return;
+  if (!platform::state.video.frameNow) return;
   std::vector<std::string> rows;
   for (int row = 1; row <= platform::kScreenRows; ++row) rows.push_back(Row(row));
   shownAtOnce.push_back(rows);

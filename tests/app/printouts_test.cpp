@@ -9,6 +9,7 @@
 #include "app/cas_search.h"
 #include "app/update_form.h"
 #include "app_fixture.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 #include "runtime/errors.h"
 #include "windows/windows.h"
@@ -37,8 +38,8 @@ class Printouts : public AppTest {
     AppTest::SetUp();
     static const platform::Date kDay = {2026, 12, 22};
     platform::SetTestDate(&kDay);
-    platform::settings = platform::Settings{};
-    platform::settings.printer = "file:" + dir.File("print.txt");
+    platform::state.settings = platform::Settings{};
+    platform::state.settings.printer = "file:" + dir.File("print.txt");
   }
 
   // Ethanol with three names, a melting point of two digits and a remark
@@ -111,7 +112,7 @@ TEST_F(Printouts, SheetOfACasSearchByteForByte) {
 
 TEST_F(Printouts, SheetInUtf8ForSpoolers) {
   OpenEthanol();
-  platform::settings.printerEncoding = "utf-8";
+  platform::state.settings.printerEncoding = "utf-8";
   RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2));
   EXPECT_EQ(Printed(), platform::Utf8FromCp437(Printout(EthanolSheet())));
   EXPECT_NE(Printed().find("°C    Siedepunkt"), std::string::npos);
@@ -132,7 +133,7 @@ TEST_F(Printouts, ControlCodesOfTheDataCannotSteerThePrinter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
     OpenEthanol();
-    platform::settings.printerEncoding = c.encoding;
+    platform::state.settings.printerEncoding = c.encoding;
     app::state.UserName = "Dr.\x03 M";
     app::state.data.CurrentNames[0] = Pad("E\x1b\x01thanol", 60);
     std::filesystem::remove(dir.File("print.txt"));
@@ -174,9 +175,9 @@ TEST_F(Printouts, SheetDownloadIsWhatAUtf8PrinterGets) {
   app::state.UserName = "Dr.\x03 M";
   for (const char* encoding : {"cp437", "utf-8"}) {
     SCOPED_TRACE(encoding);
-    platform::settings.printerEncoding = encoding;
+    platform::state.settings.printerEncoding = encoding;
     std::string download = app::SheetUtf8("    64-17-5");
-    platform::settings.printerEncoding = "utf-8";
+    platform::state.settings.printerEncoding = "utf-8";
     std::filesystem::remove(dir.File("print.txt"));
     RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2));
     EXPECT_EQ(download, Printed());
@@ -228,7 +229,7 @@ TEST_F(Printouts, SheetOfASubstanceWithoutMolarMassLeavesTheFactorsBlank) {
 TEST_F(Printouts, PrinterQuestionUntilReadyOrGivenUp) {
   OpenEthanol();
   std::string missingDir = dir.File("spool");
-  platform::settings.printer = "file:" + missingDir + "/print.txt";
+  platform::state.settings.printer = "file:" + missingDir + "/print.txt";
   // N asks again, other keys are ignored by the box, J gives up.
   RunUntilKeysRunOut(app::CasSearch, "64\r175" + F(F2) + "N");
   EXPECT_TRUE(ScreenShows(cp437("Drucker nicht bereit. Zurück (J/N)")));
@@ -251,7 +252,7 @@ TEST_F(Printouts, PrinterQuestionUntilReadyOrGivenUp) {
 
 TEST_F(Printouts, PrinterFailingWhileWritingHaltsWithItsCode) {
   OpenEthanol();
-  platform::settings.printer = "device:/dev/full";
+  platform::state.settings.printer = "device:/dev/full";
   platform::TypeKeys("64\r175" + F(F2));
   int code = 0;
   try {
@@ -301,9 +302,9 @@ class UpdateForm : public Printouts {
  protected:
   void SetUp() override {
     Printouts::SetUp();
-    platform::settings.recipient[0] = "Zentrale Stoffdatenbank";
-    platform::settings.recipient[1] = cp437("Hauptstraße 1");
-    platform::settings.recipient[2] = cp437("12345 Köln");
+    platform::state.settings.recipient[0] = "Zentrale Stoffdatenbank";
+    platform::state.settings.recipient[1] = cp437("Hauptstraße 1");
+    platform::state.settings.recipient[2] = cp437("12345 Köln");
     OpenEthanol();
     app::StartState();
     app::state.UserName = cp437("Dr. Müller");
@@ -356,7 +357,7 @@ TEST_F(UpdateForm, FilledFormWithUpperCaseFormulaAndNameColumns) {
   EXPECT_EQ(expected[22].substr(0, 14), "     1  Wasser");
   EXPECT_EQ(expected[31].substr(0, 13), "     10  Aqua");
 
-  platform::settings.printerEncoding = "utf-8";
+  platform::state.settings.printerEncoding = "utf-8";
   std::filesystem::remove(dir.File("print.txt"));
   RunToEnd(app::UpdateForm, "7732\r185" + page2 + page3);
   EXPECT_EQ(Printed(), platform::Utf8FromCp437(Printout(expected)));

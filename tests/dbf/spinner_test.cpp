@@ -1,6 +1,7 @@
 // The busy indicator: its symbols, its cell, the text window and the mode of
 // coordinates.
 #include "dbf_test_support.h"
+#include "platform/platform.h"
 #include "platform/video.h"
 #include "runtime/runtime.h"
 
@@ -80,8 +81,8 @@ TEST_F(SpinnerTest, CellByModeWindowAndClamping) {
     // The cursor is where it was.
     EXPECT_EQ(platform::ConWhereX(), 1);
     EXPECT_EQ(platform::ConWhereY(), 1);
-    EXPECT_EQ(platform::video.cursorColumn, 7);
-    EXPECT_EQ(platform::video.cursorRow, 3);
+    EXPECT_EQ(platform::state.video.cursorColumn, 7);
+    EXPECT_EQ(platform::state.video.cursorRow, 3);
   }
   platform::ConWindow(1, 1, 80, 25);
 }

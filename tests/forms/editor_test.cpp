@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "support/case_names.h"
 
@@ -272,7 +273,7 @@ TEST_F(FormsTest, DecimalCharacterMovesTheCursorToTheDecimals) {
   platform::TypeKeys("12,");
   Later("5" + kEnter, [&] {
     shown = TextAt(19, 3, 6);
-    column = platform::video.cursorColumn + 1;
+    column = platform::state.video.cursorColumn + 1;
   });
   ReadGets();
   EXPECT_EQ(shown, " 12,00");
@@ -649,8 +650,8 @@ TEST_F(FormsTest, EditingPast80ContinuesOnTheNextRow) {
   int row = 0, column = 0;
   platform::TypeKeys("a");
   Later("bc" + kEnter, [&] {
-    row = platform::video.cursorRow + 1;
-    column = platform::video.cursorColumn + 1;
+    row = platform::state.video.cursorRow + 1;
+    column = platform::state.video.cursorColumn + 1;
   });
   ReadGets();
   EXPECT_EQ(row, 4);

@@ -1,6 +1,7 @@
 // The tests a field must pass before it is left: dates, times, required
 // input and ranges with the message on the status row.
 #include "fixture.h"
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "support/case_names.h"
 
@@ -167,7 +168,7 @@ TEST_F(FormsTest, ByteOutOfRangeShowsTheRangeUntilAKey) {
   platform::TypeKeys("300");
   Later("x", [&] {
     duringWait = TextAt(1, 1, 80);
-    cursorColumn = platform::video.cursorColumn + 1;
+    cursorColumn = platform::state.video.cursorColumn + 1;
   });
   Later("25" + kEnter);
   ReadGets();

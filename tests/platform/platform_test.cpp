@@ -56,7 +56,7 @@ TEST(PlatformStart, EveryStartBeginsAfreshAndKeepsTheBlocksStillHeld) {
   EXPECT_EQ(platform::MonotonicMs(), 0);
   // No feeder: an empty script fails the read at once.
   EXPECT_THROW(platform::ReadKeyByte(), platform::KeyScriptEmpty);
-  const platform::TextWindow& w = platform::textWindow;
+  const platform::TextWindow& w = platform::state.textWindow;
   EXPECT_EQ(w.left, 0);
   EXPECT_EQ(w.top, 0);
   EXPECT_EQ(w.right, platform::kColumns - 1);
@@ -169,11 +169,11 @@ TEST(ConsoleCalls, SavedCursorAndWindowComeBackSeparately) {
   platform::ConWindow(1, 1, 80, 25);
   platform::ConGotoXY(40, 20);
   platform::RestoreConsoleCursor(saved);
-  const platform::TextWindow& w = platform::textWindow;
+  const platform::TextWindow& w = platform::state.textWindow;
   EXPECT_EQ(w.cursorColumn, 2);
   EXPECT_EQ(w.cursorRow, 1);
-  EXPECT_EQ(platform::video.cursorColumn, 6);
-  EXPECT_EQ(platform::video.cursorRow, 5);
+  EXPECT_EQ(platform::state.video.cursorColumn, 6);
+  EXPECT_EQ(platform::state.video.cursorRow, 5);
   EXPECT_EQ(w.right, 79);  // the window's edges are not part of the cursor
 
   platform::ConGotoXY(1, 1);
@@ -184,7 +184,7 @@ TEST(ConsoleCalls, SavedCursorAndWindowComeBackSeparately) {
   EXPECT_EQ(w.bottom, 9);
   EXPECT_EQ(w.cursorColumn, 0);  // no cursor moves
   EXPECT_EQ(w.cursorRow, 0);
-  EXPECT_EQ(platform::video.cursorColumn, 0);
+  EXPECT_EQ(platform::state.video.cursorColumn, 0);
 }
 
 }  // namespace

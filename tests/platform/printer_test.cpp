@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ class Printer : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    platform::settings = platform::Settings{};
+    platform::state.settings = platform::Settings{};
     savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   }
   void TearDown() override {
@@ -65,19 +66,19 @@ TEST_F(Printer, SettingsFileKeysDefaultsAndMalformedLines) {
       "recipient3 = 12345 Köln\nprinter = file:/tmp/out\nprinter_encoding = utf-8\n"
       "nonsense\ncolour = red\nprinter = lpr\n",
       "vorelis.conf");
-  EXPECT_EQ(platform::settings.user, cp437("Dr. Müller"));
-  EXPECT_EQ(platform::settings.recipient[0], "Zentrale Datenbank");
-  EXPECT_EQ(platform::settings.recipient[1], "");
-  EXPECT_EQ(platform::settings.recipient[2], cp437("12345 Köln"));
-  EXPECT_EQ(platform::settings.printer, "file:/tmp/out");
-  EXPECT_EQ(platform::settings.printerEncoding, "utf-8");
+  EXPECT_EQ(platform::state.settings.user, cp437("Dr. Müller"));
+  EXPECT_EQ(platform::state.settings.recipient[0], "Zentrale Datenbank");
+  EXPECT_EQ(platform::state.settings.recipient[1], "");
+  EXPECT_EQ(platform::state.settings.recipient[2], cp437("12345 Köln"));
+  EXPECT_EQ(platform::state.settings.printer, "file:/tmp/out");
+  EXPECT_EQ(platform::state.settings.printerEncoding, "utf-8");
   ASSERT_EQ(problems.size(), 3u);
   EXPECT_EQ(problems[0].rfind("vorelis.conf:7: ", 0), 0u);
   EXPECT_EQ(problems[1].rfind("vorelis.conf:8: ", 0), 0u);
   EXPECT_EQ(problems[2].rfind("vorelis.conf:9: ", 0), 0u);
 
   problems = platform::ParseSettings("user = " + std::string(50, 'x') + "\n", "c");
-  EXPECT_EQ(platform::settings.user.size(), 40u);
+  EXPECT_EQ(platform::state.settings.user.size(), 40u);
   EXPECT_EQ(problems.size(), 1u);
 }
 
@@ -97,7 +98,7 @@ TEST_F(Printer, SettingsReportInvalidUtf8ApartFromMissingCharacters) {
   };
   for (const Case& c : cases) {
     auto problems = platform::ParseSettings("user = " + c.value + "\n", "c");
-    EXPECT_EQ(platform::settings.user, c.kept) << c.value;
+    EXPECT_EQ(platform::state.settings.user, c.kept) << c.value;
     ASSERT_EQ(problems.size(), 1u) << c.value;
     EXPECT_EQ(problems[0].rfind(c.report, 0), 0u) << problems[0];
   }
@@ -112,7 +113,7 @@ TEST_F(Printer, SettingsPathFollowsTheEnvironment) {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   EXPECT_EQ(platform::SettingsPath(), (dir / "vorelis" / "vorelis.conf").string());
   EXPECT_TRUE(platform::LoadSettings().empty());
-  EXPECT_EQ(platform::settings.user, "X");
+  EXPECT_EQ(platform::state.settings.user, "X");
   unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -140,13 +141,13 @@ TEST_F(Printer, TargetsAndTheirDefaultEncodings) {
 
 TEST_F(Printer, FilePrintoutsAppendInEitherEncoding) {
   fs::path out = dir / "sheet.txt";
-  platform::settings.printer = "file:" + out.string();
+  platform::state.settings.printer = "file:" + out.string();
   ASSERT_TRUE(platform::PrinterReady());
   ASSERT_EQ(platform::PrinterBegin(), 0);
   EXPECT_EQ(platform::PrinterWrite(cp437("Schmelzpunkt: 12°C\r\n")), 0);
   EXPECT_EQ(platform::PrinterWrite("\x0C\r\n"), 0);
   EXPECT_EQ(platform::PrinterEnd(), 0);
-  platform::settings.printerEncoding = "utf-8";
+  platform::state.settings.printerEncoding = "utf-8";
   ASSERT_EQ(platform::PrinterBegin(), 0);
   EXPECT_EQ(platform::PrinterWrite(cp437("┌°┐\r\n")), 0);
   EXPECT_EQ(platform::PrinterEnd(), 0);
@@ -156,9 +157,9 @@ TEST_F(Printer, FilePrintoutsAppendInEitherEncoding) {
 }
 
 TEST_F(Printer, UnreachableTargetsAreNotReady) {
-  platform::settings.printer = "file:" + (dir / "missing" / "x.txt").string();
+  platform::state.settings.printer = "file:" + (dir / "missing" / "x.txt").string();
   EXPECT_FALSE(platform::PrinterReady());
-  platform::settings.printer = "device:" + (dir / "nodevice").string();
+  platform::state.settings.printer = "device:" + (dir / "nodevice").string();
   EXPECT_FALSE(platform::PrinterReady());
   EXPECT_NE(platform::PrinterBegin(), 0);
 }
@@ -191,7 +192,7 @@ TEST_F(Printer, FilePrinterTakesNoLinkAndNoOtherUsersFileInASharedDirectory) {
     SCOPED_TRACE(c.name);
     const fs::path target = shared / c.name;
     const std::string before = fs::exists(target) ? ReadAll(target) : "";
-    platform::settings.printer = "file:" + target.string();
+    platform::state.settings.printer = "file:" + target.string();
     EXPECT_EQ(platform::PrinterReady(), c.taken);
     int code = platform::PrinterBegin();
     if (c.taken) {
@@ -211,7 +212,7 @@ TEST_F(Printer, FilePrinterTakesNoLinkAndNoOtherUsersFileInASharedDirectory) {
 }
 
 TEST_F(Printer, DeviceWriteFailureReportsItsCode) {
-  platform::settings.printer = "device:/dev/full";
+  platform::state.settings.printer = "device:/dev/full";
   ASSERT_TRUE(platform::PrinterReady());
   ASSERT_EQ(platform::PrinterBegin(), 0);
   EXPECT_EQ(platform::PrinterWrite("line\r\n"), 101);
@@ -237,7 +238,7 @@ TEST_F(Printer, SpoolerGetsOneJobWithoutAShell) {
             "-s -d office\n-s -t VORELIS Korrektur/Ergänzung 64-17-5 -d office\n");
 
   // A queue name is handed to lp as one argument, never to a shell.
-  platform::settings.printer = "lp -d office; touch " + (dir / "injected").string();
+  platform::state.settings.printer = "lp -d office; touch " + (dir / "injected").string();
   ASSERT_EQ(platform::PrinterBegin(), 0);
   EXPECT_EQ(platform::PrinterEnd(), 0);
   EXPECT_FALSE(fs::exists(dir / "injected"));
@@ -245,7 +246,7 @@ TEST_F(Printer, SpoolerGetsOneJobWithoutAShell) {
 
 TEST_F(Printer, SpoolerNotAcceptingIsNotReady) {
   FakeSpooler(false);
-  platform::settings.printer = "lp";
+  platform::state.settings.printer = "lp";
   EXPECT_FALSE(platform::PrinterReady());
 }
 

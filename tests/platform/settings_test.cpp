@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,7 +42,7 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, ByteOrderMarkBeforeTheFirstKey) {
   EXPECT_TRUE(Load(Write("\xEF\xBB\xBFuser = Erika\n")).empty());
-  EXPECT_EQ(platform::settings.user, "Erika");
+  EXPECT_EQ(platform::state.settings.user, "Erika");
   // Only at the very start: elsewhere the bytes are part of the line.
   auto problems = Load(Write("user = A\n\xEF\xBB\xBFuser = B\n"));
   ASSERT_EQ(problems.size(), 1u);
@@ -72,18 +74,18 @@ TEST_F(SettingsFile, PrinterForms) {
     auto problems = platform::ParseSettings(std::string("printer = ") + c.value + "\n", "c");
     if (c.printer) {
       EXPECT_TRUE(problems.empty()) << c.value;
-      EXPECT_EQ(platform::settings.printer, c.printer) << c.value;
+      EXPECT_EQ(platform::state.settings.printer, c.printer) << c.value;
     } else {
       ASSERT_EQ(problems.size(), 1u) << c.value;
       EXPECT_EQ(problems[0], std::string("c:1: ") + c.problem) << c.value;
     }
-    platform::settings = platform::Settings{};
+    platform::state.settings = platform::Settings{};
   }
 }
 
 TEST_F(SettingsFile, DatabaseDirectoryKey) {
   EXPECT_TRUE(Load(Write("database = /srv/vorelis\n")).empty());
-  EXPECT_EQ(platform::settings.database, "/srv/vorelis");
+  EXPECT_EQ(platform::state.settings.database, "/srv/vorelis");
   auto problems = Load(Write("database =\n"));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find(":1: database: needs a directory"), std::string::npos);
@@ -93,9 +95,9 @@ TEST_F(SettingsFile, RelativePrinterPathNamesTheFileWhereTheProgramStarted) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_TRUE(Load(Write("printer = file:out/sheets.txt\n")).empty());
-  EXPECT_EQ(platform::settings.printer, std::string("file:") + cwd + "/out/sheets.txt");
+  EXPECT_EQ(platform::state.settings.printer, std::string("file:") + cwd + "/out/sheets.txt");
   EXPECT_TRUE(Load(Write("printer = device:/dev/lp0\n")).empty());
-  EXPECT_EQ(platform::settings.printer, "device:/dev/lp0");
+  EXPECT_EQ(platform::state.settings.printer, "device:/dev/lp0");
 }
 
 TEST_F(SettingsFile, FilesThatAreNoSettingsAreReportedNotRead) {
@@ -109,25 +111,22 @@ TEST_F(SettingsFile, FilesThatAreNoSettingsAreReportedNotRead) {
     fs::path path;
     const char* problem;  // nullptr: read
   } cases[] = {
-      {"/dev/zero", "not a regular file"},
-      {fifo, "not a regular file"},
-      {dir, "not a regular file"},
-      {dir / "missing.conf", "No such file or directory"},
-      {big, "larger than 64 KiB"},
-      {justFits, nullptr},
+      {"/dev/zero", "not a regular file"}, {fifo, "not a regular file"},
+      {dir, "not a regular file"},         {dir / "missing.conf", "No such file or directory"},
+      {big, "larger than 64 KiB"},         {justFits, nullptr},
   };
   for (const Case& c : cases) {
     auto problems = Load(c.path);
     if (!c.problem) {
       EXPECT_TRUE(problems.empty()) << c.path;
-      EXPECT_EQ(platform::settings.user, "X");
+      EXPECT_EQ(platform::state.settings.user, "X");
       continue;
     }
     ASSERT_EQ(problems.size(), 1u) << c.path;
     EXPECT_EQ(problems[0].rfind(c.path.string() + ": cannot read the settings file: ", 0), 0u)
         << problems[0];
     EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
-    EXPECT_EQ(platform::settings.path, "") << c.path;
+    EXPECT_EQ(platform::state.settings.path, "") << c.path;
   }
 }
 
@@ -139,7 +138,7 @@ TEST_F(SettingsFile, MissingFileInTheUsualPlacesGivesTheDefaults) {
   struct stat st;
   if (stat("/etc/vorelis.conf", &st) != 0) {
     EXPECT_TRUE(platform::LoadSettings().empty());
-    EXPECT_EQ(platform::settings.printer, "lp");
+    EXPECT_EQ(platform::state.settings.printer, "lp");
   }
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", savedHome.c_str(), 1);

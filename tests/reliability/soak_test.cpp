@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "forms/forms.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 #include "reliability/reliability_fixture.h"
 #include "runtime/runtime.h"
@@ -168,15 +169,15 @@ class SoakTest : public ReliabilityTest {
     const std::string command = "'" + import + "' --dir '" + cwd + "' '" + demo +
                                 "substances.csv' '" + demo + "names.csv' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    savedSettings = platform::settings;
-    platform::settings.user = "Soak";
-    platform::settings.printer = "file:" + Full("printer.txt");
-    platform::settings.printerEncoding = "cp437";
+    savedSettings = platform::state.settings;
+    platform::state.settings.user = "Soak";
+    platform::state.settings.printer = "file:" + Full("printer.txt");
+    platform::state.settings.printerEncoding = "cp437";
   }
   void TearDown() override {
     platform::SetKeyFeeder(nullptr);
     platform::FlushKeys();
-    platform::settings = savedSettings;
+    platform::state.settings = savedSettings;
     soak = nullptr;
     ReliabilityTest::TearDown();
   }

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "runtime/errors.h"
@@ -100,8 +101,8 @@ TEST_F(Runtime, HaltScreenRowsColoursCursorAndExitCode) {
   EXPECT_EQ(RowText(7), std::string(80, '.'));  // below the halt window nothing changes
   EXPECT_EQ(AttrAt(1, 2), 0x0E);
   EXPECT_EQ(AttrAt(80, 6), 0x0E);
-  EXPECT_EQ(platform::video.cursorRow, 6);
-  EXPECT_EQ(platform::video.cursorColumn, 0);
+  EXPECT_EQ(platform::state.video.cursorRow, 6);
+  EXPECT_EQ(platform::state.video.cursorColumn, 0);
   EXPECT_TRUE(runtime::state.errors.ErrorText.empty());
 }
 
@@ -115,7 +116,7 @@ TEST_F(Runtime, HaltScreenPadsCodesAndGrowsWithTextLines) {
   EXPECT_EQ(RowText(4), "eins");
   EXPECT_EQ(RowText(6), "drei");
   EXPECT_EQ(RowText(7), std::string(80, '-'));
-  EXPECT_EQ(platform::video.cursorRow, 8);
+  EXPECT_EQ(platform::state.video.cursorRow, 8);
 
   runtime::Start();
   try {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/platform.h"
 
 namespace screen_test {
 namespace {
@@ -155,11 +156,11 @@ TEST_F(BoxesTest, DrawFrameLeavesTheWindowAndSetsTheConsoleAttribute) {
   platform::ConSetTextAttr(0x4F);
   screen::state.NormalColor = 0x1E;
   screen::DrawFrame(1, 1, 80, 25, 2, "");
-  EXPECT_EQ(platform::textWindow.left, 4);
-  EXPECT_EQ(platform::textWindow.top, 4);
-  EXPECT_EQ(platform::textWindow.right, 49);
-  EXPECT_EQ(platform::textWindow.bottom, 19);
-  EXPECT_EQ(platform::textWindow.textAttr, 0x1E);
+  EXPECT_EQ(platform::state.textWindow.left, 4);
+  EXPECT_EQ(platform::state.textWindow.top, 4);
+  EXPECT_EQ(platform::state.textWindow.right, 49);
+  EXPECT_EQ(platform::state.textWindow.bottom, 19);
+  EXPECT_EQ(platform::state.textWindow.textAttr, 0x1E);
   EXPECT_EQ(CharAt(80, 25), 0xBC);
 }
 

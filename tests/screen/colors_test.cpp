@@ -1,5 +1,6 @@
 // The colour settings and the colour stack.
 #include "fixture.h"
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 
 namespace screen_test {
@@ -21,7 +22,7 @@ TEST_F(ColorsTest, SetColorsFollowsTheConsoleColourRules) {
     screen::SetColors(c.fg, c.bg, c.efg, c.ebg);
     EXPECT_EQ(screen::state.NormalColor, c.normal) << c.fg << "/" << c.bg;
     EXPECT_EQ(screen::state.EnhancedColor, c.enhanced) << c.efg << "/" << c.ebg;
-    EXPECT_EQ(platform::textWindow.textAttr, c.normal);
+    EXPECT_EQ(platform::state.textWindow.textAttr, c.normal);
   }
 }
 
@@ -59,13 +60,13 @@ TEST_F(ColorsTest, PopColorsBringsBackAllFourValuesLevelByLevel) {
   EXPECT_EQ(screen::state.NormalColor, 0x02);
   EXPECT_EQ(screen::state.EnhancedColor, 0x31);
   EXPECT_EQ(screen::state.GetColor, 0);
-  EXPECT_EQ(platform::textWindow.textAttr, 0x02);
+  EXPECT_EQ(platform::state.textWindow.textAttr, 0x02);
 
   screen::PopColors();
   EXPECT_EQ(screen::state.NormalColor, 0x1E);
   EXPECT_EQ(screen::state.EnhancedColor, 0x70);
   EXPECT_EQ(screen::state.GetColor, 0x4F);
-  EXPECT_EQ(platform::textWindow.textAttr, 0x3C);
+  EXPECT_EQ(platform::state.textWindow.textAttr, 0x3C);
   EXPECT_EQ(screen::state.ColorStack.get(), nullptr);
   EXPECT_EQ(platform::MaxAvail(), freeBefore);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "screen/text.h"
 #include "support/case_names.h"
@@ -64,8 +65,8 @@ TEST_F(MessageBoxTest, PrinterQuestionIsOneCentredLineAndIgnoresOtherKeys) {
   EXPECT_EQ(screen::state.ColorStack.get(), colors);
   EXPECT_TRUE(screen::state.RowColMode);
   EXPECT_EQ(screen::GetCursorShape(), 0x0607);
-  EXPECT_EQ(platform::video.cursorColumn, 4);
-  EXPECT_EQ(platform::video.cursorRow, 6);
+  EXPECT_EQ(platform::state.video.cursorColumn, 4);
+  EXPECT_EQ(platform::state.video.cursorRow, 6);
   EXPECT_EQ(platform::ConWhereX(), 5);
   EXPECT_EQ(platform::ConWhereY(), 7);
   EXPECT_EQ(runtime::state.keys.HelpContext, 0);
@@ -375,8 +376,8 @@ TEST_F(MessageBoxTest, NoWaitKindsDifferInTheCursorShape) {
   windows::CENTERTEXT("Bitte warten", std::string(1, windows::kNoWaitHidden));
   EXPECT_EQ(screen::GetCursorShape(), platform::kCursorHidden);
   EXPECT_EQ(windows::state.box.OpenBoxCount, 1);
-  EXPECT_EQ(platform::video.cursorColumn, 4);
-  EXPECT_EQ(platform::video.cursorRow, 6);
+  EXPECT_EQ(platform::state.video.cursorColumn, 4);
+  EXPECT_EQ(platform::state.video.cursorRow, 6);
   EXPECT_EQ(platform::ConWhereX(), 5);
   EXPECT_EQ(platform::ConWhereY(), 7);
 }
@@ -503,23 +504,23 @@ TEST_P(RestoreTest, TextWindowCursorColoursAndModeComeBack) {
   screen::SetColors(14, 1, 0, 3);
   screen::SetGetColor(15, 4);
   screen::SetRowColMode(1);
-  const platform::TextWindow window = platform::textWindow;
+  const platform::TextWindow window = platform::state.textWindow;
   const uint8_t normal = screen::state.NormalColor, enhanced = screen::state.EnhancedColor;
-  const int column = platform::video.cursorColumn, row = platform::video.cursorRow;
+  const int column = platform::state.video.cursorColumn, row = platform::state.video.cursorRow;
   const Screen before = Snapshot();
   windows::SetBoxColors(1, 7, 4, 7);
   platform::TypeKeys(c.typed);
   windows::CENTERTEXT(c.options + "Eins;Zwei", c.keys);
   SCOPED_TRACE(c.name);
-  EXPECT_EQ(platform::textWindow.left, window.left);
-  EXPECT_EQ(platform::textWindow.top, window.top);
-  EXPECT_EQ(platform::textWindow.right, window.right);
-  EXPECT_EQ(platform::textWindow.bottom, window.bottom);
+  EXPECT_EQ(platform::state.textWindow.left, window.left);
+  EXPECT_EQ(platform::state.textWindow.top, window.top);
+  EXPECT_EQ(platform::state.textWindow.right, window.right);
+  EXPECT_EQ(platform::state.textWindow.bottom, window.bottom);
   EXPECT_EQ(platform::ConWhereX(), 3);
   EXPECT_EQ(platform::ConWhereY(), 6);
-  EXPECT_EQ(platform::video.cursorColumn, column);
-  EXPECT_EQ(platform::video.cursorRow, row);
-  EXPECT_EQ(platform::textWindow.textAttr, window.textAttr);
+  EXPECT_EQ(platform::state.video.cursorColumn, column);
+  EXPECT_EQ(platform::state.video.cursorRow, row);
+  EXPECT_EQ(platform::state.textWindow.textAttr, window.textAttr);
   EXPECT_EQ(screen::state.NormalColor, normal);
   EXPECT_EQ(screen::state.EnhancedColor, enhanced);
   EXPECT_EQ(screen::state.GetColor, 0x4F);
