@@ -136,6 +136,8 @@ expect "a refused line: the message" "vorelis: '64-17-4': CAS - Nummer ist fehle
 # next is read: a coprocess writes a line and reads its answer, then the
 # next (the read waits for the answer; its timeout only ends a hang).
 coproc CO { q --format=csv --no-header --fields=formula cas - 2>"$DIR/co.err"; }
+# Kept: bash unsets CO_PID once the coprocess has ended.
+co_pid=$CO_PID
 for line in 64-17-5 "  7732185 " 50-00-0; do
   printf '%s\n' "$line" >&"${CO[1]}"
   IFS= read -r -t 60 answer <&"${CO[0]}" || answer="no answer"
@@ -144,7 +146,7 @@ for line in 64-17-5 "  7732185 " 50-00-0; do
 done
 exec {CO[1]}>&-
 status=0
-wait "$CO_PID" || status=$?
+wait "$co_pid" || status=$?
 expect "coprocess: status" 0 "$status"
 expect "coprocess: no message" "" "$(cat "$DIR/co.err")"
 # A line longer than 4096 bytes is refused with its number, and reading
