@@ -136,6 +136,9 @@ expect "a refused line: the message" "vorelis: '64-17-4': CAS - Nummer ist fehle
 # next is read: a coprocess writes a line and reads its answer, then the
 # next (the read waits for the answer; its timeout only ends a hang).
 coproc CO { q --format=csv --no-header --fields=formula cas - 2>"$DIR/co.err"; }
+# bash forgets CO_PID once it has reaped the coprocess, which may be before
+# the wait below; it still knows the status of the pid kept here.
+co_pid=$CO_PID
 # Kept: bash unsets CO_PID once the coprocess has ended.
 co_pid=$CO_PID
 for line in 64-17-5 "  7732185 " 50-00-0; do
