@@ -6,7 +6,10 @@
 namespace serve {
 
 std::string ParseListen(const std::string& text, ListenAddress& address) {
+  // The port follows the last colon, or the bracket that closes an IPv6
+  // address.
   std::size_t colon = text.rfind(':');
+  if (!text.empty() && text[0] == '[' && text.back() == ']') colon = std::string::npos;
   if (colon == std::string::npos) return "the address '" + text + "' names no port (ADDR:PORT)";
   std::string host = text.substr(0, colon), port = text.substr(colon + 1);
   if (port.empty() || port.size() > 5 ||

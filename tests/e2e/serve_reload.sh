@@ -4,8 +4,8 @@
 # is the whole answer of one of the two databases (a substance's master
 # data and names, the counts of /api/info, a name search, a formula search),
 # never a mix, and once an import is done the next answers come from the
-# new files. Where the service may not write the directory (an ordinary
-# user), a new database without its index files is not opened: the earlier
+# new files. Where the service may not write the directory (run by another
+# user than the one who imports), a new database without its index files is not opened: the earlier
 # one answers, the log says why, and the new one answers once its index
 # files are built.
 set -eu
@@ -59,11 +59,20 @@ def whose(path, status, body):
             return name
     return None
 
+def maintainer(served, writable, steps):
+    """Runs steps as the maintainer of a directory the service may not
+    write: root writes it anyway; its owner opens it for the time."""
+    if not writable and not UNPRIVILEGED:
+        os.chmod(served, 0o755)
+    steps()
+    if not writable and not UNPRIVILEGED:
+        os.chmod(served, 0o555)
+
 def run(served, writable):
     answers = []  # (database of the import last done, database answering)
     lock = threading.Condition()
     stop = threading.Event()
-    server = Server(config, served)
+    server = Server(config, served, unprivileged=not writable)
 
     def client():
         c = server.connection()
@@ -97,11 +106,8 @@ def run(served, writable):
     check("the first database answers", True, answered_by("A", 0))
     for round in range(8):
         new = "B" if round % 2 == 0 else "A"
+        maintainer(served, writable, lambda: import_database(served, *sources[new]))
         if not writable:
-            os.chmod(served, 0o755)
-        import_database(served, *sources[new])
-        if not writable:
-            os.chmod(served, 0o555)
             with lock:
                 seen = len(answers)
             # Until its index files are built, the earlier one answers.
@@ -111,9 +117,8 @@ def run(served, writable):
                 while len(answers) < seen + 2 * len(ASKED):
                     lock.wait(1)
                 check("the earlier database answers meanwhile", [], [a for a in answers[seen:] if a == new])
-            os.chmod(served, 0o755)
-            query(config, served, "cas", "64-17-5")  # builds the index files, as a maintainer
-            os.chmod(served, 0o555)
+            # The index files built, as the maintainer does.
+            maintainer(served, writable, lambda: query(config, served, "cas", "64-17-5"))
         with lock:
             since = len(answers)
         check(f"import {round + 1}: the new database answers", True, answered_by(new, since))
@@ -128,20 +133,18 @@ def run(served, writable):
     stop.set()
     thread.join()
     check("ends with 0", 0, server.stop())
-    if not writable:
-        os.chmod(served, 0o755)
 
 served = os.path.join(work, "served")
 import_database(served, *sources["A"])
 query(config, served, "cas", "64-17-5")
 run(served, True)
-if os.geteuid() != 0:
-    # A directory the service may not write: only a user other than root
-    # is kept out of it.
-    ro = os.path.join(work, "readonly")
-    import_database(ro, *sources["A"])
-    query(config, ro, "cas", "64-17-5")
-    os.chmod(ro, 0o555)
-    run(ro, False)
+# A directory the service may not write: run by root, the service is
+# another user; run by its owner, the directory is 555 but to the imports.
+ro = os.path.join(work, "readonly")
+import_database(ro, *sources["A"])
+query(config, ro, "cas", "64-17-5")
+os.chmod(ro, 0o755 if UNPRIVILEGED else 0o555)
+run(ro, False)
+os.chmod(ro, 0o755)
 finish()
 EOF

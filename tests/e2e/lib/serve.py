@@ -25,6 +25,12 @@ IMPORT = os.path.join(BIN, "tools", "vorelis-import")
 FAILURES = []
 
 
+# Runs a command as a user other than root who may not write the test's
+# files: root gives up its rights; an ordinary user is one already.
+UNPRIVILEGED = [] if os.geteuid() != 0 else [
+    "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--inh-caps=-all"]
+
+
 def check(what, expected, actual):
     if expected != actual:
         FAILURES.append(what)
@@ -41,6 +47,7 @@ def finish():
 def scratch(name):
     """A temporary directory (removed at the end) and empty settings in it."""
     work = tempfile.mkdtemp(prefix=f"vorelis-{name}.")
+    os.chmod(work, 0o755)  # for the unprivileged user
     atexit.register(shutil.rmtree, work, True)
     config = os.path.join(work, "vorelis.conf")
     open(config, "w").close()
@@ -79,15 +86,16 @@ def query(config, directory, *arguments):
 
 
 class Server:
-    def __init__(self, config, directory, *options, listen="127.0.0.1:0"):
+    def __init__(self, config, directory, *options, listen="127.0.0.1:0", unprivileged=False):
         self.lines = []
         self.changed = threading.Condition()
         self.process = subprocess.Popen(
+            (UNPRIVILEGED if unprivileged else []) +
             [PROGRAM, "-d", directory, "--listen", listen, *options, "serve"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             env=environment(config))
         threading.Thread(target=self._read, daemon=True).start()
-        line = self.wait_for(lambda l: "listening on http://" in l or l is None)
+        line = self.wait_for(lambda l: l is None or "listening on http://" in l)
         if line is None:
             raise RuntimeError("the server did not start:\n" + self.log())
         url = line.split("listening on http://", 1)[1].rstrip("/\n")
