@@ -28,7 +28,7 @@ check("the answer is larger than the buffers", True, len(answer) > 2 * buffer)
 def slow_client(server):
     """A request whose answer the client has not read: still in flight."""
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
     s.connect((server.host, server.port))
     s.sendall(f"GET {PATH} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
     # Answered, that is: logged when the answer was handed over.
