@@ -37,6 +37,22 @@ import time
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def database(build, names):
+    """The generated database of NAMES names in BUILD_DIR/bench-query (made
+    when missing) and empty settings beside it: (work dir, db dir, settings)."""
+    work = os.path.join(build, "bench-query")
+    db = os.path.join(work, f"db-{names}")
+    os.makedirs(work, exist_ok=True)
+    config = os.path.join(work, "vorelis.conf")
+    open(config, "w").close()
+    if not os.path.exists(os.path.join(db, "CHTR.DBF")):
+        subprocess.run([os.path.join(build, "tools", "vorelis-gen-db"), f"--dir={db}",
+                        f"--substances={names // 5}", f"--names={names}", "--seed=1",
+                        f"--input={SOURCE}/data/pubchem-substances.tsv"],
+                       check=True, stdout=subprocess.DEVNULL)
+    return work, db, config
+
+
 def run(argv, stdin_bytes=None, sample=False):
     """Runs argv; returns (seconds, bytes of output, peak private KiB, peak RSS KiB)."""
     env = dict(os.environ, VORELIS_CONFIG=CONFIG)
@@ -101,17 +117,8 @@ def main():
     names = int(sys.argv[2]) if len(sys.argv) > 2 else 1000000
     REPETITIONS = int(os.environ.get("BENCH_REPETITIONS", "5"))
     vorelis = os.path.join(build, "vorelis")
-    work = os.path.join(build, "bench-query")
-    db = os.path.join(work, f"db-{names}")
-    os.makedirs(work, exist_ok=True)
-    CONFIG = os.path.join(work, "vorelis.conf")
+    work, db, CONFIG = database(build, names)
     INPUT = os.path.join(work, "input.txt")
-    open(CONFIG, "w").close()
-    if not os.path.exists(os.path.join(db, "CHTR.DBF")):
-        subprocess.run([os.path.join(build, "tools", "vorelis-gen-db"), f"--dir={db}",
-                        f"--substances={names // 5}", f"--names={names}", "--seed=1",
-                        f"--input={SOURCE}/data/pubchem-substances.tsv"],
-                       check=True, stdout=subprocess.DEVNULL)
     q = [vorelis, "-d", db]
     run(q + ["cas", "64-17-5"])  # builds the index files
     listing = [json.loads(line) for line in subprocess.run(
