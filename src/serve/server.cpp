@@ -353,7 +353,10 @@ int Serve(const app::CommandLine& line) {
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC |
+  // poll(), not epoll: the library's epoll loop takes a full batch of 128
+  // ready connections as a sign of more and waits for them with the whole
+  // connection timeout, leaving the 128 unanswered until a new event comes.
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC |
                    MHD_USE_ERROR_LOG | (address.ipv6 ? MHD_USE_IPv6 : 0);
   MHD_Daemon* daemon = MHD_start_daemon(
       flags, 0, nullptr, nullptr, Access, nullptr, MHD_OPTION_EXTERNAL_LOGGER, LibraryLog, nullptr,
