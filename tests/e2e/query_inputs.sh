@@ -139,8 +139,6 @@ coproc CO { q --format=csv --no-header --fields=formula cas - 2>"$DIR/co.err"; }
 # bash forgets CO_PID once it has reaped the coprocess, which may be before
 # the wait below; it still knows the status of the pid kept here.
 co_pid=$CO_PID
-# Kept: bash unsets CO_PID once the coprocess has ended.
-co_pid=$CO_PID
 for line in 64-17-5 "  7732185 " 50-00-0; do
   printf '%s\n' "$line" >&"${CO[1]}"
   IFS= read -r -t 60 answer <&"${CO[0]}" || answer="no answer"
