@@ -8,8 +8,10 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/printer.h"
 #include "platform/settings.h"
 #include "platform/system.h"
+#include "platform/terminal_state.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -32,6 +34,12 @@ struct PlatformState {
   TextWindow textWindow = {0, 0, kColumns - 1, kScreenRows - 1, 0, 0, 0x07};
   KeptLines keptLines;
   Settings settings;  // read once, before the layer starts
+  PrintJob printJob;
+  std::string spoolerRefusal;  // what the spooler answered to the last job it refused, CP437
+  // The terminal backend's, made afresh by its start.
+  TerminalState terminal;
+  GlyphState glyphs;
+  TerminalKeyState terminalKeys;
 };
 extern PlatformState state;
 

@@ -19,17 +19,7 @@ extern char** environ;
 namespace platform {
 
 namespace {
-struct PrintJob {
-  bool open = false;
-  PrinterTarget target;
-  int fd = -1;
-  std::string title;    // the spooler job's name, UTF-8
-  std::string spooled;  // a spooler job is handed over whole at the end
-  int error = 0;
-};
-PrintJob job;
-// What the spooler answered when it refused the last job, CP437.
-std::string spoolerRefusal;
+PrintJob& job = state.printJob;
 
 constexpr int kDeviceWriteFault = 160;
 
@@ -215,7 +205,7 @@ int PrinterBegin(std::string_view title) {
   job = PrintJob{};
   job.target = CurrentPrinter();
   job.title = Utf8FromCp437(title);
-  spoolerRefusal.clear();
+  state.spoolerRefusal.clear();
   if (job.target.kind == PrinterKind::File) {
     if (int code = OpenPrintoutFile(job.target.path, job.fd); code != 0) return code;
   } else if (job.target.kind == PrinterKind::Device) {
@@ -268,7 +258,7 @@ int PrinterEnd() {
       for (char& c : answer)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
       answer.erase(answer.find_last_not_of(' ') + 1);
-      spoolerRefusal = Cp437FromUtf8(answer);
+      state.spoolerRefusal = Cp437FromUtf8(answer);
     }
   } else if (close(job.fd) != 0) {
     code = kDeviceWriteFault;
@@ -279,7 +269,7 @@ int PrinterEnd() {
 }
 
 const std::string& PrinterRefusal() {
-  return spoolerRefusal;
+  return state.spoolerRefusal;
 }
 
 }  // namespace platform

@@ -18,6 +18,16 @@ struct PrinterTarget {
   bool utf8 = true;   // convert the CP437 bytes to UTF-8 on the way out
 };
 
+// The printout in progress (in the platform state).
+struct PrintJob {
+  bool open = false;
+  PrinterTarget target;
+  int fd = -1;
+  std::string title;    // the spooler job's name, UTF-8
+  std::string spooled;  // a spooler job is handed over whole at the end
+  int error = 0;
+};
+
 // The target of a printer setting and encoding (see Settings).
 PrinterTarget ParsePrinter(const std::string& printer, const std::string& encoding);
 PrinterTarget CurrentPrinter();  // from platform::state.settings

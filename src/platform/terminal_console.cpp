@@ -26,6 +26,7 @@
 #include "platform/system.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_state.h"
 #include "platform/video.h"
 
 // Last: its capability macros (bell, lines, columns, ...) would rename the
@@ -40,46 +41,11 @@ namespace platform {
 
 namespace {
 
-constexpr int kFrameMs = 20;         // at most about 50 frames a second
 constexpr int kLongestWaitMs = 250;  // a pending signal is seen at least this often
 constexpr int kSignalGraceSeconds = 2;
 constexpr int kTickMs = 55;  // a clock tick, 1/18.2 s
 
-enum class ColourMode { Sixteen, EightWithBold, Monochrome };
-
-struct TerminalState {
-  bool started = false;
-  SCREEN* screen = nullptr;
-  int ttyFd = -1;
-  termios original = {};
-  ColourMode colours = ColourMode::Monochrome;
-  // What the terminal shows now: the cells, the cursor and its visibility.
-  uint8_t shown[kVideoBytes] = {};
-  bool shownValid = false;
-  // shownCursor: 0 hidden, 1 the normal cursor, 2 the insert cursor; -1 unknown.
-  int shownColumn = -1, shownRow = -1, shownCursor = -1;
-  bool tooSmall = false;
-  bool framePending = false;  // a presentation was deferred by the frame limit
-  int64_t lastFrameMs = -kFrameMs;
-  int quietReads = 0;  // waits that returned at once without input
-  int idleLooks = 0;   // KeyPressed calls in a row that found no key
-  int64_t lastIdleLookMs = 0;
-  // The terminal's cursor-style capability (Ss: DECSCUSR), if it has one;
-  // without it the insert cursor is ncurses' very visible cursor (cvvis).
-  const char* cursorStyle = nullptr;
-  bool cursorStyled = false;  // a style was sent: the terminal's own is put back at the end
-  bool haltRequested = false;
-  bool canHideCursor = true;
-  // Read by the signal handlers, which may only use async-signal-safe calls.
-  char restoreSequence[512] = {};
-  std::size_t restoreLength = 0;
-  std::size_t keepScreenLength = 0;  // the part before leaving the alternate screen
-};
-TerminalState term;
-volatile sig_atomic_t pendingSignal = 0;
-// Set on SIGCONT: while the program was stopped, the shell has had the
-// terminal and set it up for itself.
-volatile sig_atomic_t continued = 0;
+TerminalState& term = state.terminal;
 
 // A string capability of the terminal, or nullptr.
 const char* Capability(const char* name) {
@@ -123,24 +89,24 @@ void RestoreFromSignal(bool leaveScreen = true) {
 }
 
 void OnTerminationSignal(int sig) {
-  if (pendingSignal == 0) {
+  if (term.pendingSignal == 0) {
     // The program halts at its next look at the keyboard or the screen; if
     // it is too busy to get there, the alarm restores the terminal and ends it.
-    pendingSignal = sig;
+    term.pendingSignal = sig;
     alarm(kSignalGraceSeconds);
     return;
   }
   RestoreFromSignal();
-  _exit(128 + pendingSignal);
+  _exit(128 + term.pendingSignal);
 }
 
 void OnContinue(int) {
-  continued = 1;
+  term.continued = 1;
 }
 
 void OnGraceExpired(int) {
   RestoreFromSignal();
-  _exit(128 + pendingSignal);
+  _exit(128 + term.pendingSignal);
 }
 
 void OnFatalSignal(int sig) {
@@ -164,11 +130,11 @@ const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 const int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT,  SIGALRM, SIGSEGV, SIGBUS,
                                SIGFPE,  SIGILL, SIGABRT, SIGQUIT, SIGCONT};
 constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
-// The actions found at start, put back when the terminal is handed back.
-struct sigaction savedActions[kHandledCount];
+static_assert(kHandledCount == kHandledSignalCount);
 
 void InstallSignalHandlers() {
-  for (int i = 0; i < kHandledCount; ++i) sigaction(kHandledSignals[i], nullptr, &savedActions[i]);
+  for (int i = 0; i < kHandledCount; ++i)
+    sigaction(kHandledSignals[i], nullptr, &term.savedActions[i]);
   struct sigaction sa = {};
   sigemptyset(&sa.sa_mask);
   // No SA_RESTART: a wait for input returns, so the pending signal is seen.
@@ -197,7 +163,8 @@ void InstallSignalHandlers() {
 
 void RemoveSignalHandlers() {
   alarm(0);
-  for (int i = 0; i < kHandledCount; ++i) sigaction(kHandledSignals[i], &savedActions[i], nullptr);
+  for (int i = 0; i < kHandledCount; ++i)
+    sigaction(kHandledSignals[i], &term.savedActions[i], nullptr);
 }
 
 // Ends the program through the exit chain, once: a signal pending while the
@@ -210,11 +177,11 @@ void RemoveSignalHandlers() {
 // A termination signal ends the program, from a point where the program
 // looks at the keyboard or the screen.
 void HaltOnPendingSignal() {
-  if (pendingSignal == 0 || term.haltRequested) return;
+  if (term.pendingSignal == 0 || term.haltRequested) return;
   // The orderly end has begun: the exit handlers get the time they need (a
   // second signal still ends the program at once).
   alarm(0);
-  EndProgram(128 + pendingSignal);
+  EndProgram(128 + term.pendingSignal);
 }
 
 // --- Colours. PC colour numbers (blue 1, red 4) in the terminal's order (red
@@ -401,8 +368,8 @@ void Repaint() {
 // After a stop, the terminal gets the program's modes back (raw, no echo, no
 // flow control), its keypad and cursor settings, and the whole screen.
 void ResumeAfterStop() {
-  if (!continued) return;
-  continued = 0;
+  if (!term.continued) return;
+  term.continued = 0;
   reset_prog_mode();
   if (const char* keypadOn = Capability("smkx")) WriteToTerminal(keypadOn);
   // What ncurses and the program believe the cursor to be may no longer hold.
@@ -474,9 +441,10 @@ void TerminalStart() {
   term.ttyFd = STDOUT_FILENO;
   tcgetattr(term.ttyFd, &term.original);
   if (!CanAddressCursor()) TerminalWithoutCursorAddressing();
-  term.screen = newterm(nullptr, stdout, stdin);
-  if (term.screen == nullptr) UnknownTerminal();
-  set_term(term.screen);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) UnknownTerminal();
+  term.screen = screen;
+  set_term(screen);
   SetUpTerminalGlyphs();
   SetUpTerminalKeys();
   NoFlowControl();
@@ -485,8 +453,8 @@ void TerminalStart() {
   term.cursorStyle = Capability("Ss");
   term.cursorStyled = false;
   BuildRestoreSequence();
-  pendingSignal = 0;
-  continued = 0;
+  term.pendingSignal = 0;
+  term.continued = 0;
   term.haltRequested = false;
   term.quietReads = 0;
   InstallSignalHandlers();
@@ -511,7 +479,7 @@ void TerminalStop() {
   }
   endwin();
   tcsetattr(term.ttyFd, TCSANOW, &term.original);
-  delscreen(term.screen);
+  delscreen(static_cast<SCREEN*>(term.screen));
   term.screen = nullptr;
   PrintKeptLines();
 }

@@ -11,16 +11,14 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
+#include "platform/terminal_state.h"
 
 namespace platform {
 
 namespace {
 
-struct GlyphState {
-  bool utf8 = true;
-  TerminalGlyph glyphs[256];
-};
-GlyphState glyphState;
+GlyphState& glyphState = state.glyphs;
 
 // The bytes of a character in the locale's set, if it has the character and
 // the character takes one cell.

@@ -10,28 +10,24 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/terminal_glyphs.h"
+#include "platform/terminal_state.h"
 
 namespace platform {
 
 namespace {
 
-// Key codes of our own for sequences that ncurses does not know; ncurses hands
-// out its run-time codes just above KEY_MAX, far below these.
-constexpr int kOwnCodeBase = 0x4000;
+// Key codes of our own (from kOwnKeyCodeBase on) stand for sequences that
+// ncurses does not know; ncurses hands out its run-time codes just above
+// KEY_MAX, far below these.
 constexpr int kEscDelayMs = 25;
 
 std::string Ext(uint8_t scan) {
   return ExtKey(scan);
 }
 
-struct TerminalKeyState {
-  // ncurses key codes decided at run time (extended terminfo names and our
-  // own sequences) and the PC key bytes they stand for.
-  std::unordered_map<int, std::string> runTimeCodes;
-  int nextOwnCode = kOwnCodeBase;
-};
-TerminalKeyState keyState;
+TerminalKeyState& keyState = state.terminalKeys;
 
 // The fixed ncurses key codes. A shifted cursor key reads as the plain key,
 // as on a PC. The keypad keys that terminfo names by their place (ka1 the
