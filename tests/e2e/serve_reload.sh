@@ -7,7 +7,8 @@
 # new files. Where the service may not write the directory (run by another
 # user than the one who imports), a new database without its index files is not opened: the earlier
 # one answers, the log says why, and the new one answers once its index
-# files are built.
+# files are built. A damaged database is answered with 503 and the halt's
+# text until a good one is imported.
 set -eu
 exec /usr/bin/python3 - "$@" <<'EOF'
 import csv, os, stat, sys, tempfile, threading, time
@@ -138,6 +139,26 @@ served = os.path.join(work, "served")
 import_database(served, *sources["A"])
 query(config, served, "cas", "64-17-5")
 run(served, True)
+
+# A database that cannot be used: 503 with the halt's text, the pages that
+# need none still answered, and the next good database answers again.
+server = Server(config, served)
+damaged = os.path.join(served, ".damaged")
+with open(damaged, "wb") as f:
+    f.write(b"\x03not a data file at all" * 10)
+os.rename(damaged, os.path.join(served, "CHST.DBF"))
+for _ in range(2):  # refused again without a new try on the same files
+    got, _, body = server.get("/api/cas/64-17-5")
+    check("a damaged data file: 503", 503, got)
+    check("a damaged data file: the halt's text", True,
+          json.loads(body)["error"].startswith("Fehler Nr. "))
+check("a damaged data file: the log names it once", 1,
+      server.log().count("vorelis serve: Fehler Nr. "))
+check("a damaged data file: /api still answers", 200, server.get("/api")[0])
+import_database(served, *sources["A"])
+got, _, body = server.get("/api/cas/64-17-5")
+check("a good database again: answered", (200, expected["A"]["/api/cas/64-17-5"]), (got, body))
+check("ends with 0", 0, server.stop())
 # A directory the service may not write: run by root, the service is
 # another user; run by its owner, the directory is 555 but to the imports.
 ro = os.path.join(work, "readonly")
