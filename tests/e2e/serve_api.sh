@@ -125,7 +125,8 @@ check("/api: names every request", True,
       all(p in body for p in [b"/api/cas/", b"/api/name?q=", b"/api/formula/", b"/api/info"]))
 
 # The log: one line in the common log format per request.
-lines = [l for l in server.log().splitlines() if '"GET /api/info?format=csv HTTP/1.1"' in l]
+lines = [l for l in server.logged("/api/info?format=csv").splitlines()
+         if '"GET /api/info?format=csv HTTP/1.1"' in l][-1:]
 check("the log line of a request", True,
       len(lines) == 1 and re.fullmatch(r'127\.0\.0\.1 - - \[\d\d/\w{3}/\d{4}:\d\d:\d\d:\d\d [+-]\d{4}\] '
                                         r'"GET /api/info\?format=csv HTTP/1\.1" 200 \d+', lines[0]) is not None)

@@ -153,7 +153,7 @@ for _ in range(2):  # refused again without a new try on the same files
     check("a damaged data file: the halt's text", True,
           json.loads(body)["error"].startswith("Fehler Nr. "))
 check("a damaged data file: the log names it once", 1,
-      server.log().count("vorelis serve: Fehler Nr. "))
+      server.logged("/api").count("vorelis serve: Fehler Nr. "))
 check("a damaged data file: /api still answers", 200, server.get("/api")[0])
 import_database(served, *sources["A"])
 got, _, body = server.get("/api/cas/64-17-5")

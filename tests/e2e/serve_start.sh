@@ -58,7 +58,7 @@ if ipv6:
     check("IPv6: the address named", "::1", server.host)
     got, _, body = server.get("/api/cas/64-17-5")
     check("IPv6: answered", (200, query(config, db, "--format=json", "cas", "64-17-5")[0]), (got, body))
-    check("IPv6: the log names the client", True, "\n::1 - - [" in "\n" + server.log())
+    check("IPv6: the log names the client", True, "\n::1 - - [" in "\n" + server.logged("/api"))
     check("IPv6: ends with 0", 0, server.stop())
 
 # A missing index in a directory the service may not write: the screen's

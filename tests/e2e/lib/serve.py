@@ -125,6 +125,16 @@ class Server:
                     at += 1
                 self.changed.wait()
 
+    def logged(self, path):
+        """The log up to the line of the last request for path, once the
+        server has written it: all it wrote before is read then."""
+        with self.changed:
+            start = len(self.lines)
+        marker = f'"GET {path} HTTP/1.1"'
+        self.get(path)
+        self.wait_for(lambda l: l is None or marker in l, start)
+        return self.log()
+
     def log(self):
         with self.changed:
             return "".join(l for l in self.lines if l is not None)
