@@ -540,9 +540,9 @@ struct PausedRun {
 };
 
 // Runs the import of a name table of 30,000 rows that pauses once it has
-// opened the table (the tests' pause point, preloaded) until the run has taken longer than
-// the second after which a terminal shows progress: on a terminal of its own
-// (a pty) or with its output to a file.
+// opened the table (the tests' pause point, preloaded) until the run has
+// taken longer than the second after which a terminal shows progress: on a
+// terminal of its own (a pty) or with its output to a file.
 PausedRun RunPaused(const fs::path& work, bool terminal, const std::vector<std::string>& options) {
   constexpr int kSubstances = 2000;
   std::string substances = kSubstanceHeader;
