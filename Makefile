@@ -12,7 +12,7 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libmicrohttpd-de
 TEST_PACKAGES := libgtest-dev libgmock-dev tmux shapelib python3 python3-dbf python3-dbfread mandoc bash-completion util-linux strace \
                  cups-daemon cups-client locales python3-pil fonts-dejavu-core curl systemd chromium chromium-driver python3-selenium
 PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
-BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3
+BENCH_PACKAGES := libbenchmark-dev libsqlite3-dev sqlite3 coreutils grep time python3 wrk
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: all build browser-deps deps run-deps programs run demo test run-tests install deb package-test bench bench-large bench-concurrent bench-overlap bench-build fuzz clean
@@ -70,12 +70,14 @@ run-tests:
 	  exit 1; fi
 
 # make bench: the real program in a terminal and the layers' benchmarks, on
-# 1,000,000 names, vorelis-check and the queries from scripts on as many; make bench-large: the real program on 10,000,000 names and
+# 1,000,000 names, vorelis-check, the queries from scripts and vorelis serve
+# under wrk on as many; make bench-large: the real program on 10,000,000 names and
 # the import's memory on as many.
 bench: bench-build
 	@bench/run build-bench
 	@bench/check_speed.sh build-bench
 	@bench/query_figures.py build-bench
+	@bench/serve_figures.py build-bench
 
 bench-large: bench-build
 	@bench/run --large build-bench

@@ -19,8 +19,14 @@ is taken in this one run:
   more than 4 times the median;
 - 60 s of CAS, formula and info requests: no error (wrk's connect, read,
   write and timeout errors and answers other than 2xx, and the server's log);
-- the server's private memory (Anonymous in /proc/PID/smaps_rollup) after
-  1,000 requests and after 1,000,000: the same, within 1 MiB.
+- the server's private memory (Anonymous in /proc/PID/smaps_rollup): after
+  1,000 requests on one connection, once warm (every load above run once,
+  256 connections among them) and after 1,000,000 and 2,000,000 requests.
+  Each connection open at once holds a pool of 16 KiB and the memory freed
+  stays with the allocator of the polling thread, so the memory rises with
+  the most connections held at once, not with the requests: the goal is
+  the warm figure after 1,000,000 and after 2,000,000 requests, within
+  1 MiB; the 1,000 on one connection are shown beside it.
 
 The table goes to standard output and, as Markdown, to
 BUILD_DIR/bench-serve.md.
@@ -136,6 +142,7 @@ def main():
     names = int(sys.argv[2]) if len(sys.argv) > 2 else 1000000
     seconds = int(os.environ.get("BENCH_SERVE_SECONDS", "10"))
     vorelis = os.path.join(build, "vorelis")
+    load_before = os.getloadavg()
     work, db, config = query_figures.database(build, names)
     env = dict(os.environ, VORELIS_CONFIG=config)
     env.pop("TERM", None)
@@ -190,13 +197,18 @@ def main():
         cas = wrk(server.port, cas_paths, 32, seconds)
         name = wrk(server.port, name_paths, 4, seconds)
         wide = wrk(server.port, cas_paths, 256, seconds)
+        memory_warm = server.private_kib()
+        served += sum(f["requests"] for f in (constant, cas, name, wide))
+        served_warm = served
         steady = wrk(server.port, mixed_paths, 64, 60)
-        served += sum(f["requests"] for f in (constant, cas, name, wide, steady))
-        while served < 1000000:
-            more = wrk(server.port, mixed_paths, 64, seconds)
-            steady["errors"] += more["errors"]
-            served += more["requests"]
-        memory_1m = server.private_kib()
+        served += steady["requests"]
+        memory = []
+        for goal in (1000000, 2000000):
+            while served < goal:
+                more = wrk(server.port, mixed_paths, 64, seconds)
+                steady["errors"] += more["errors"]
+                served += more["requests"]
+            memory.append((served, server.private_kib()))
     finally:
         server.stop()
     logged_errors = server.server_errors
@@ -227,14 +239,21 @@ def main():
         f["errors"] for f in (constant, cas, name, wide))
     figure("60 s of CAS, formula and info requests, 64 connections",
            f"{steady['requests']:,}", f"{errors} errors (goal 0: {verdict(errors == 0)})")
-    figure(f"private memory after 1,000 and after {served:,} requests",
-           f"{memory_1k / 1024:.1f} MiB",
-           f"{memory_1m / 1024:.1f} MiB, +{(memory_1m - memory_1k) / 1024:.1f} MiB "
-           f"(goal: flat within 1 MiB: {verdict(memory_1m <= memory_1k + 1024)})")
+    figure("private memory after 1,000 requests on one connection",
+           f"{memory_1k / 1024:.1f} MiB", "before any load")
+    figure(f"private memory warm (after {served_warm:,} requests, 256 connections among them)",
+           f"{memory_warm / 1024:.1f} MiB",
+           f"+{(memory_warm - memory_1k) / 1024:.1f} MiB over 1,000 requests")
+    for count, kib in memory:
+        figure(f"private memory after {count:,} requests", f"{kib / 1024:.1f} MiB",
+               f"{(kib - memory_warm) / 1024:+.1f} MiB against warm (goal: within 1 MiB: "
+               f"{verdict(abs(kib - memory_warm) <= 1024)})")
 
     width = max(len(f[0]) for f in figures)
+    load = os.getloadavg()
     md = [f"vorelis serve on {names:,} names ({names // 5:,} substances), wrk with two threads "
-          f"on loopback, {seconds} s a run", "", "| load | figure | against its baseline |",
+          f"on loopback, {seconds} s a run; {os.cpu_count()} processors, load average "
+          f"{load_before[0]:.0f} before the run and {load[0]:.0f} after it", "", "| load | figure | against its baseline |",
           "|---|---|---|"]
     for label, value, note in figures:
         print(f"{label:<{width}}  {value:>12}  {note}")
