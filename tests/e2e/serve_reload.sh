@@ -4,8 +4,8 @@
 # is the whole answer of one of the two databases (a substance's master
 # data and names, the counts of /api/info, a name search, a formula search),
 # never a mix, and once an import is done the next answers come from the
-# new files. Where the service may not write the directory (run by another
-# user than the one who imports), a new database without its index files is not opened: the earlier
+# new files. Where the service may not write the directory (run as root:
+# the service runs as another user), a new database without its index files is not opened: the earlier
 # one answers, the log says why, and the new one answers once its index
 # files are built. A damaged database is answered with 503 and the halt's
 # text until a good one is imported.
@@ -60,15 +60,6 @@ def whose(path, status, body):
             return name
     return None
 
-def maintainer(served, writable, steps):
-    """Runs steps as the maintainer of a directory the service may not
-    write: root writes it anyway; its owner opens it for the time."""
-    if not writable and not UNPRIVILEGED:
-        os.chmod(served, 0o755)
-    steps()
-    if not writable and not UNPRIVILEGED:
-        os.chmod(served, 0o555)
-
 def run(served, writable):
     answers = []  # (database of the import last done, database answering)
     lock = threading.Condition()
@@ -107,7 +98,7 @@ def run(served, writable):
     check("the first database answers", True, answered_by("A", 0))
     for round in range(8):
         new = "B" if round % 2 == 0 else "A"
-        maintainer(served, writable, lambda: import_database(served, *sources[new]))
+        import_database(served, *sources[new])
         if not writable:
             with lock:
                 seen = len(answers)
@@ -118,8 +109,7 @@ def run(served, writable):
                 while len(answers) < seen + 2 * len(ASKED):
                     lock.wait(1)
                 check("the earlier database answers meanwhile", [], [a for a in answers[seen:] if a == new])
-            # The index files built, as the maintainer does.
-            maintainer(served, writable, lambda: query(config, served, "cas", "64-17-5"))
+            query(config, served, "cas", "64-17-5")  # the index files, built by the maintainer
         with lock:
             since = len(answers)
         check(f"import {round + 1}: the new database answers", True, answered_by(new, since))
@@ -159,13 +149,13 @@ import_database(served, *sources["A"])
 got, _, body = server.get("/api/cas/64-17-5")
 check("a good database again: answered", (200, expected["A"]["/api/cas/64-17-5"]), (got, body))
 check("ends with 0", 0, server.stop())
-# A directory the service may not write: run by root, the service is
-# another user; run by its owner, the directory is 555 but to the imports.
-ro = os.path.join(work, "readonly")
-import_database(ro, *sources["A"])
-query(config, ro, "cas", "64-17-5")
-os.chmod(ro, 0o755 if UNPRIVILEGED else 0o555)
-run(ro, False)
-os.chmod(ro, 0o755)
+# A directory the service may not write, while root imports into it: the
+# service runs as another user. (Its owner could import only by opening the
+# directory for the time, when the service could open it too.)
+if UNPRIVILEGED:
+    ro = os.path.join(work, "readonly")
+    import_database(ro, *sources["A"])
+    query(config, ro, "cas", "64-17-5")
+    run(ro, False)
 finish()
 EOF

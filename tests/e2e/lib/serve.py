@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 BIN = os.environ["VORELIS_BIN"]
 SOURCE = os.environ["VORELIS_SOURCE_DIR"]
@@ -112,8 +113,11 @@ class Server:
             self.lines.append(None)
             self.changed.notify_all()
 
-    def wait_for(self, test, start=0):
-        """The first line from `start` on that passes test (None: the end)."""
+    def wait_for(self, test, start=0, deadline=120):
+        """The first line from `start` on that passes test; None at the end
+        of the log, or when no such line came within deadline seconds (a
+        state not reached, not a wait for a time)."""
+        end = time.monotonic() + deadline
         with self.changed:
             at = start
             while True:
@@ -123,7 +127,9 @@ class Server:
                     if self.lines[at] is None:
                         return None
                     at += 1
-                self.changed.wait()
+                if time.monotonic() >= end:
+                    return None
+                self.changed.wait(1)
 
     def logged(self, path):
         """The log up to the line of the last request for path, once the
