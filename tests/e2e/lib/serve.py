@@ -32,10 +32,17 @@ UNPRIVILEGED = [] if os.geteuid() != 0 else [
     "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--inh-caps=-all"]
 
 
+# A check in a loop that keeps failing would fill the log: the first few are
+# told, the rest only counted.
+TOLD = 20
+
+
 def check(what, expected, actual):
     if expected != actual:
         FAILURES.append(what)
-        print(f"FAIL: {what}\n  expected: {expected!r}\n  actual:   {actual!r}", file=sys.stderr)
+        if len(FAILURES) <= TOLD:
+            print(f"FAIL: {what}\n  expected: {expected!r}\n  actual:   {actual!r}",
+                  file=sys.stderr)
 
 
 def finish():
