@@ -15,15 +15,9 @@ VORELIS="$VORELIS_BIN/vorelis"
 . "$(dirname "$0")/lib/two_databases.sh"
 DB="$E2E_DIR/db"
 cp -a "$BASE" "$DB"
-REPLACING="$E2E_DIR/replacing"
 
 # Held before CHTR.DBF makes way for the new file, CHST.DBF new.
-pause_env before-rename CHTR.DBF 1 "$REPLACING"
-env "${PAUSE_ENV[@]}" "$IMPORT" -q --dir "$DB" \
-  "$NEW/substances.csv" "$NEW/names.csv" 2>"$E2E_DIR/import.err" &
-import=$!
-wait_for_file "$REPLACING"
-e2e_expect "held between the renames" "mixed (new/old) pending" "$(pair) $(pending)"
+hold_import_between_renames
 
 query() {  # name [the environment of a pause]
   local name=$1

@@ -64,15 +64,9 @@ status_of() {
 
 # The import held between its renames.
 reset_db
-REPLACING="$E2E_DIR/replacing"
 # Held by the tests' pause point before CHTR.DBF makes way for the new file,
 # CHST.DBF new.
-pause_env before-rename CHTR.DBF 1 "$REPLACING"
-env "${PAUSE_ENV[@]}" "$IMPORT" -q --dir "$DB" \
-  "$NEW/substances.csv" "$NEW/names.csv" 2>"$E2E_DIR/import.err" &
-import=$!
-wait_for_file "$REPLACING"
-e2e_expect "held between the renames" "mixed (new/old) pending" "$(pair) $(pending)"
+hold_import_between_renames
 run check "$CHECK" -q "$DB" &
 run export "$EXPORT" -q "$DB" "$OUT/held-substances.csv" "$OUT/held-names.csv" &
 expect_waiting "the import" check export

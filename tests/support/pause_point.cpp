@@ -45,10 +45,10 @@ std::atomic<bool> done{false};
 PausePoint& Point() {
   static PausePoint point = [] {
     PausePoint p;
-    const char* spec = std::getenv("VORELIS_TEST_PAUSE");
+    const char* asked = std::getenv("VORELIS_TEST_PAUSE");
     p.file = std::getenv("VORELIS_TEST_PAUSE_FILE");
-    if (!spec || !p.file || !*p.file) return p;
-    std::string_view s = spec;
+    if (!asked || !p.file || !*p.file) return p;
+    std::string_view s = asked;
     auto space = s.find(' '), last = s.rfind(' ');
     if (space == s.npos || last == space) return p;
     std::string_view when = s.substr(0, space);

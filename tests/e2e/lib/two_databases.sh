@@ -58,3 +58,16 @@ answer_of() {
 pending() { [ -e "$DB/VORELIS.JNL" ] && echo pending || echo settled; }
 # Anything but the database, its indexes, its lock files and the journal.
 strays() { ls -A "$DB" | grep -vxE 'CHST\.(DBF|IND)|CHTR\.(DBF|IND)|VORELIS\.(LCK|JNL)' | paste -sd ' ' || true; }
+
+# Starts an import of the new database into $DB and holds it between its
+# renames (CHST.DBF new, CHTR.DBF not yet): its pid in $import, the pause
+# file in $REPLACING. Needs pause_env (lib/pause.sh).
+hold_import_between_renames() {
+  REPLACING="$E2E_DIR/replacing"
+  pause_env before-rename CHTR.DBF 1 "$REPLACING"
+  env "${PAUSE_ENV[@]}" "$IMPORT" -q --dir "$DB" \
+    "$NEW/substances.csv" "$NEW/names.csv" 2>"$E2E_DIR/import.err" &
+  import=$!
+  wait_for_file "$REPLACING"
+  e2e_expect "held between the renames" "mixed (new/old) pending" "$(pair) $(pending)"
+}
